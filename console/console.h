@@ -1,0 +1,54 @@
+// The console services: an 80 x 25 cell screen model, its cursor and attribute, and key reading.
+#pragma once
+
+#include "console/console_types.h"
+
+struct ConsoleCell {
+    std::uint8_t character;
+    TextAttribute attribute;
+};
+
+// Everything the screen shows, plus what is waiting to reach the terminal.
+struct ConsoleScreen {
+    ConsoleCell cells[screen_rows][screen_columns];
+    int column;  // 1-based
+    int row;     // 1-based
+    TextAttribute attribute;
+    bool cursor_visible;
+    int bells;  // bells sounded and not yet sent
+};
+
+// Where keys come from and where the screen goes: the terminal host, or a test's script.
+struct ConsoleDevice {
+    // Shows the screen, then waits for one key.
+    KeyStroke (*read_key)(void* context, ConsoleScreen* screen);
+    // Shows the screen and readies the terminal for lines on standard output.
+    void (*release_for_output)(void* context, ConsoleScreen* screen);
+    void* context;
+};
+
+struct Console {
+    ConsoleScreen screen;
+    ConsoleDevice device;
+    bool scan_pending;  // console_read_char gave 0; the scan code comes next
+    std::uint8_t pending_scan;
+};
+
+// A console whose screen holds blanks in the start attribute, the cursor at 1,1 and visible.
+void console_start(Console* console, ConsoleDevice device);
+
+void console_clear(Console* console);
+void console_set_attribute(Console* console, TextAttribute attribute);
+void console_goto(Console* console, int column, int row);
+void console_write(Console* console, const char* text);
+void console_put_char(Console* console, std::uint8_t character);
+int console_column(const Console* console);
+int console_row(const Console* console);
+KeyStroke console_read_key(Console* console);
+std::uint8_t console_read_char(Console* console);
+void console_hide_cursor(Console* console);
+
+// Shows the screen and hands the terminal over for lines written on standard output.
+void console_release_for_output(Console* console);
+
+const ConsoleCell& console_cell(const Console* console, int column, int row);

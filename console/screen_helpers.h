@@ -1,0 +1,15 @@
+// The two screen helpers: coloured text at a position, and the white-on-blue input bar.
+#pragma once
+
+#include <cstdint>
+
+#include "console/console.h"
+
+// Writes text from column, row in foreground on background; the attribute stays set.
+void print_at(Console* console, const char* text, std::int16_t column, std::int16_t row,
+              std::int16_t foreground, std::int16_t background);
+
+// Draws width white-on-blue blanks from column 1 of the row below the cursor.
+void draw_field_bar(Console* console, std::int16_t width);
+
+constexpr TextAttribute field_bar_attribute = 0x1F;

@@ -1,0 +1,291 @@
+// The host layer over POSIX termios, poll and signals.
+#include "console/terminal_host.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <ctime>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "console/escape_sequences.h"
+#include "console/key_decoder.h"
+
+namespace {
+
+// What the restore routine needs; kept where a signal handler can reach it.
+struct SavedTerminal {
+    int fd;
+    termios modes;
+    volatile sig_atomic_t raw;   // the host's modes are in force
+    volatile sig_atomic_t gone;  // the terminal went away: write nothing more
+};
+
+SavedTerminal saved_terminal{-1, {}, 0, 0};
+volatile sig_atomic_t window_changed = 0;
+volatile sig_atomic_t resumed = 0;
+
+// Idempotent and async-signal-safe: the saved line discipline, then autowrap back on.
+void restore_terminal() {
+    if (saved_terminal.raw == 0) {
+        return;
+    }
+    saved_terminal.raw = 0;
+    tcsetattr(saved_terminal.fd, TCSADRAIN, &saved_terminal.modes);
+    if (saved_terminal.gone == 0) {
+        ssize_t ignored = write(saved_terminal.fd, sequence_autowrap_on, sizeof sequence_autowrap_on - 1);
+        static_cast<void>(ignored);
+    }
+}
+
+void restore_at_exit() {
+    restore_terminal();
+}
+
+// For the ending and crash signals: restore, then the default action (the handler is reset on entry).
+void restore_and_reraise(int signal_number) {
+    restore_terminal();
+    raise(signal_number);
+}
+
+void note_window_change(int) {
+    window_changed = 1;
+}
+
+// Stopped from outside: the terminal goes back to the shell until the program continues.
+void stop_with_terminal_restored(int signal_number) {
+    restore_terminal();
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigaction(signal_number, &action, nullptr);
+    raise(signal_number);
+    action.sa_handler = stop_with_terminal_restored;
+    action.sa_flags = SA_NODEFER;
+    sigaction(signal_number, &action, nullptr);
+    resumed = 1;
+}
+
+constexpr int ending_signals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGINT,
+                                  SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
+
+void install_handler(int signal_number, void (*handler)(int), int flags) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    action.sa_flags = flags;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal_number, &action, nullptr);
+}
+
+void install_signal_handlers() {
+    for (int signal_number : ending_signals) {
+        install_handler(signal_number, restore_and_reraise, static_cast<int>(SA_RESETHAND | SA_NODEFER));
+    }
+    install_handler(SIGWINCH, note_window_change, 0);
+    install_handler(SIGTSTP, stop_with_terminal_restored, SA_NODEFER);
+}
+
+// No echo, no line editing, no signals or flow control from keys, 8-bit bytes as they come.
+termios raw_modes(termios modes) {
+    modes.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON |
+                                            IXOFF);
+    modes.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    modes.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    modes.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+    modes.c_cflag |= CS8;
+    modes.c_cc[VMIN] = 1;
+    modes.c_cc[VTIME] = 0;
+    return modes;
+}
+
+[[noreturn]] void end_terminal_lost() {
+    saved_terminal.gone = 1;
+    restore_terminal();
+    _exit(exit_status_terminal_lost);
+}
+
+void write_all(int fd, const char* bytes, int length) {
+    while (length > 0) {
+        ssize_t written = write(fd, bytes, static_cast<size_t>(length));
+        if (written < 0) {
+            if (errno == EINTR || errno == EAGAIN) {
+                continue;
+            }
+            end_terminal_lost();
+        }
+        bytes += written;
+        length -= static_cast<int>(written);
+    }
+}
+
+void enter_raw_mode(TerminalHost* host) {
+    termios modes = raw_modes(saved_terminal.modes);
+    tcsetattr(host->input_fd, TCSADRAIN, &modes);
+    saved_terminal.raw = 1;
+    write_all(host->output_fd, sequence_autowrap_off, sizeof sequence_autowrap_off - 1);
+}
+
+void measure_window(TerminalHost* host) {
+    winsize size{};
+    int rows = screen_rows;
+    int columns = screen_columns;
+    if (ioctl(host->output_fd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+        rows = size.ws_row;
+        columns = size.ws_col;
+    }
+    terminal_view_reset(&host->view, rows, columns);
+}
+
+// A resize or a resume since the last look: the whole screen is sent again.
+void take_notices(TerminalHost* host) {
+    if (resumed != 0) {
+        resumed = 0;
+        enter_raw_mode(host);
+        measure_window(host);
+    }
+    if (window_changed != 0) {
+        window_changed = 0;
+        measure_window(host);
+    }
+}
+
+long milliseconds_now() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * 1000L + now.tv_nsec / 1000000L;
+}
+
+// Waits for input up to timeout_ms (-1: no limit); false when the time ran out.
+bool wait_for_input(TerminalHost* host, ConsoleScreen* screen, int timeout_ms) {
+    long deadline = milliseconds_now() + timeout_ms;
+    for (;;) {
+        pollfd poll_fd{host->input_fd, POLLIN, 0};
+        int wait_ms = timeout_ms < 0 ? -1 : static_cast<int>(deadline - milliseconds_now());
+        if (timeout_ms >= 0 && wait_ms < 0) {
+            wait_ms = 0;
+        }
+        int ready = poll(&poll_fd, 1, wait_ms);
+        if (ready < 0) {
+            if (errno != EINTR) {
+                end_terminal_lost();
+            }
+            take_notices(host);
+            terminal_host_flush(host, screen);
+            continue;
+        }
+        if ((poll_fd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+            end_terminal_lost();
+        }
+        if (ready > 0) {
+            return true;
+        }
+        if (wait_ms == 0) {
+            return false;
+        }
+    }
+}
+
+void read_input(TerminalHost* host) {
+    ssize_t count = read(host->input_fd, host->input + host->input_length,
+                         static_cast<size_t>(input_buffer_capacity - host->input_length));
+    if (count > 0) {
+        host->input_length += static_cast<int>(count);
+        return;
+    }
+    if (count < 0 && (errno == EINTR || errno == EAGAIN)) {
+        return;
+    }
+    end_terminal_lost();
+}
+
+void consume_input(TerminalHost* host, int used) {
+    for (int index = used; index < host->input_length; ++index) {
+        host->input[index - used] = host->input[index];
+    }
+    host->input_length -= used;
+}
+
+KeyStroke host_device_read_key(void* context, ConsoleScreen* screen) {
+    return terminal_host_read_key(static_cast<TerminalHost*>(context), screen);
+}
+
+void host_device_release_for_output(void* context, ConsoleScreen* screen) {
+    terminal_host_release_for_output(static_cast<TerminalHost*>(context), screen);
+}
+
+}  // namespace
+
+bool terminal_host_open(TerminalHost* host, int input_fd, int output_fd) {
+    termios modes{};
+    if (tcgetattr(input_fd, &modes) != 0) {
+        return false;
+    }
+    host->input_fd = input_fd;
+    host->output_fd = output_fd;
+    host->released = false;
+    host->out.length = 0;
+    host->input_length = 0;
+    saved_terminal.fd = input_fd;
+    saved_terminal.modes = modes;
+    saved_terminal.gone = 0;
+    install_signal_handlers();
+    std::atexit(restore_at_exit);
+    enter_raw_mode(host);
+    measure_window(host);
+    return true;
+}
+
+ConsoleDevice terminal_host_device(TerminalHost* host) {
+    return ConsoleDevice{host_device_read_key, host_device_release_for_output, host};
+}
+
+void terminal_host_flush(TerminalHost* host, ConsoleScreen* screen) {
+    if (host->released) {
+        return;
+    }
+    take_notices(host);
+    host->out.length = 0;
+    terminal_view_render(&host->view, screen, &host->out);
+    write_all(host->output_fd, host->out.bytes, host->out.length);
+    host->out.length = 0;
+}
+
+KeyStroke terminal_host_read_key(TerminalHost* host, ConsoleScreen* screen) {
+    for (;;) {
+        if (host->input_length == 0) {
+            // Only when no key is waiting: typed-ahead keys are taken before the screen catches up.
+            terminal_host_flush(host, screen);
+            wait_for_input(host, screen, -1);
+            read_input(host);
+            continue;
+        }
+        KeyDecodeResult result = decode_key(host->input, host->input_length);
+        if (result.status == KeyDecodeStatus::need_more) {
+            terminal_host_flush(host, screen);
+            if (wait_for_input(host, screen, key_sequence_timeout_ms)) {
+                read_input(host);
+                continue;
+            }
+            result = decode_key_at_timeout(host->input, host->input_length);
+        }
+        consume_input(host, result.used);
+        if (result.status == KeyDecodeStatus::key) {
+            return result.key;
+        }
+    }
+}
+
+void terminal_host_release_for_output(TerminalHost* host, ConsoleScreen* screen) {
+    terminal_host_flush(host, screen);
+    host->released = true;
+    // Raw input stays; output processing comes back so that each line starts in column 1.
+    termios modes = raw_modes(saved_terminal.modes);
+    modes.c_oflag = saved_terminal.modes.c_oflag;
+    tcsetattr(host->input_fd, TCSADRAIN, &modes);
+}
+
+void terminal_host_close(TerminalHost* host, ConsoleScreen* screen) {
+    terminal_host_flush(host, screen);
+    restore_terminal();
+}

@@ -1,0 +1,165 @@
+// The pseudo-terminal harness of the end-to-end tests.
+#include "tests/e2e/pty_session.h"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+long milliseconds_now() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void check_exit(PtySession* session) {
+    if (session->exited) {
+        return;
+    }
+    int status = 0;
+    if (waitpid(session->pid, &status, WNOHANG) == session->pid) {
+        session->exited = true;
+        session->status = status;
+    }
+}
+
+// Reads what is there within wait_ms; false when nothing came.
+bool pump(PtySession* session, int wait_ms) {
+    pollfd fds[2] = {{session->master, POLLIN, 0}, {session->standard_output, POLLIN, 0}};
+    int count = session->standard_output >= 0 ? 2 : 1;
+    if (poll(fds, static_cast<nfds_t>(count), wait_ms) <= 0) {
+        return false;
+    }
+    bool got = false;
+    char buffer[8192];
+    if ((fds[0].revents & POLLIN) != 0) {
+        ssize_t length = read(session->master, buffer, sizeof buffer);
+        if (length > 0) {
+            session->output.append(buffer, static_cast<size_t>(length));
+            emulated_terminal_feed(&session->terminal, buffer, static_cast<size_t>(length));
+            got = true;
+        }
+    }
+    if (count == 2 && (fds[1].revents & (POLLIN | POLLHUP)) != 0) {
+        ssize_t length = read(session->standard_output, buffer, sizeof buffer);
+        if (length > 0) {
+            session->standard_output_text.append(buffer, static_cast<size_t>(length));
+            got = true;
+        } else {
+            close(session->standard_output);
+            session->standard_output = -1;
+        }
+    }
+    return got;
+}
+
+}  // namespace
+
+std::string make_temporary_directory() {
+    char pattern[] = "/tmp/orvane-test-XXXXXX";
+    const char* made = mkdtemp(pattern);
+    return made != nullptr ? std::string(made) : std::string("/tmp");
+}
+
+void pty_session_start(PtySession* session, const std::string& directory, PtyOptions options) {
+    session->output.clear();
+    session->standard_output_text.clear();
+    session->directory = directory;
+    session->exited = false;
+    session->status = 0;
+    session->standard_output = -1;
+    emulated_terminal_open(&session->terminal, options.rows, options.columns);
+    int pipe_fds[2] = {-1, -1};
+    if (options.standard_output_to_pipe && pipe(pipe_fds) != 0) {
+        std::abort();
+    }
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(options.rows);
+    size.ws_col = static_cast<unsigned short>(options.columns);
+    session->pid = forkpty(&session->master, nullptr, nullptr, &size);
+    if (session->pid == 0) {
+        if (chdir(directory.c_str()) != 0) {
+            _exit(126);
+        }
+        if (pipe_fds[1] >= 0) {
+            dup2(pipe_fds[1], STDOUT_FILENO);
+            close(pipe_fds[0]);
+            close(pipe_fds[1]);
+        }
+        execl(options.program, options.program, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    if (pipe_fds[1] >= 0) {
+        close(pipe_fds[1]);
+        session->standard_output = pipe_fds[0];
+    }
+}
+
+void pty_session_send(PtySession* session, const std::string& bytes) {
+    size_t sent = 0;
+    while (sent < bytes.size()) {
+        ssize_t written = write(session->master, bytes.data() + sent, bytes.size() - sent);
+        if (written < 0 && errno != EINTR) {
+            return;
+        }
+        sent += written > 0 ? static_cast<size_t>(written) : 0;
+    }
+}
+
+bool pty_session_wait_for(PtySession* session, const std::function<bool()>& condition, int timeout_ms) {
+    long deadline = milliseconds_now() + timeout_ms;
+    while (!condition()) {
+        long left = deadline - milliseconds_now();
+        if (left <= 0) {
+            return false;
+        }
+        pump(session, static_cast<int>(left < 20 ? left : 20));
+    }
+    return true;
+}
+
+void pty_session_settle(PtySession* session, int quiet_ms) {
+    while (pump(session, quiet_ms)) {
+    }
+}
+
+bool pty_session_wait_exit(PtySession* session, int timeout_ms) {
+    long deadline = milliseconds_now() + timeout_ms;
+    for (;;) {
+        pump(session, 10);
+        check_exit(session);
+        if (session->exited) {
+            pty_session_settle(session, 20);
+            return true;
+        }
+        if (milliseconds_now() > deadline) {
+            return false;
+        }
+    }
+}
+
+void pty_session_close(PtySession* session) {
+    check_exit(session);
+    if (!session->exited) {
+        kill(session->pid, SIGKILL);
+        waitpid(session->pid, &session->status, 0);
+        session->exited = true;
+    }
+    if (session->standard_output >= 0) {
+        close(session->standard_output);
+        session->standard_output = -1;
+    }
+    close(session->master);
+    emulated_terminal_close(&session->terminal);
+}
+
+int pty_exit_code(const PtySession* session) {
+    return WIFEXITED(session->status) ? WEXITSTATUS(session->status) : -1;
+}

@@ -1,0 +1,43 @@
+// Runs the built program under a pseudo-terminal whose output a libvterm terminal reads.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <sys/types.h>
+
+#include "tests/emulated_terminal.h"
+
+struct PtySession {
+    int master;
+    pid_t pid;
+    EmulatedTerminal terminal;
+    std::string output;           // every byte the program sent to the terminal
+    int standard_output;          // read end of the program's standard output, or -1
+    std::string standard_output_text;
+    std::string directory;        // the program's current directory
+    bool exited;
+    int status;  // wait status once exited
+};
+
+struct PtyOptions {
+    int rows = 25;
+    int columns = 80;
+    bool standard_output_to_pipe = false;
+    const char* program = ORVANE_APPGEN_BINARY;
+};
+
+// A fresh temporary directory for one run's files.
+std::string make_temporary_directory();
+
+void pty_session_start(PtySession* session, const std::string& directory, PtyOptions options = {});
+void pty_session_send(PtySession* session, const std::string& bytes);
+// Reads output into the terminal until condition holds; false when timeout_ms passed first.
+bool pty_session_wait_for(PtySession* session, const std::function<bool()>& condition, int timeout_ms = 5000);
+// Reads output for quiet_ms more (to let the program settle).
+void pty_session_settle(PtySession* session, int quiet_ms = 100);
+// Waits for the program to end; false when it had not ended in time.
+bool pty_session_wait_exit(PtySession* session, int timeout_ms = 5000);
+// Ends the program if it still runs and frees everything.
+void pty_session_close(PtySession* session);
+
+int pty_exit_code(const PtySession* session);  // -1 when it ended by a signal

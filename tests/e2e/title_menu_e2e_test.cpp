@@ -1,0 +1,121 @@
+// The built program under a pseudo-terminal: the title menu as a terminal shows it, and its ending.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <csignal>
+#include <termios.h>
+
+#include "tests/e2e/pty_session.h"
+
+namespace {
+
+int files_in(const std::string& directory) {
+    int count = 0;
+    DIR* folder = opendir(directory.c_str());
+    while (dirent* entry = readdir(folder)) {
+        count += entry->d_name[0] != '.' ? 1 : 0;
+    }
+    closedir(folder);
+    return count;
+}
+
+class TitleMenuRun : public testing::Test {
+protected:
+    void SetUp() override {
+        directory = make_temporary_directory();
+        pty_session_start(&session, directory);
+        tcgetattr(session.master, &modes_before);
+        ASSERT_TRUE(pty_session_wait_for(&session, [&] { return menu_shown(); }))
+            << "screen row 8: " << emulated_row_text(&session.terminal, 8);
+    }
+    void TearDown() override { pty_session_close(&session); }
+
+    bool menu_shown() {
+        return emulated_row_text(&session.terminal, 8, 1, 7) == "Choose:" &&
+               emulated_cursor_column(&session.terminal) == 8 && emulated_cursor_row(&session.terminal) == 8;
+    }
+
+    void expect_text(int column, int row, const std::string& text, int foreground) {
+        EXPECT_EQ(emulated_row_text(&session.terminal, row, column, column + static_cast<int>(text.size()) - 1),
+                  text);
+        for (int index = 0; index < static_cast<int>(text.size()); ++index) {
+            EmulatedCell cell = emulated_cell(&session.terminal, column + index, row);
+            if (text[static_cast<size_t>(index)] != ' ') {  // a blank shows no foreground
+                EXPECT_EQ(cell.foreground, foreground) << text << " at " << index;
+            }
+            EXPECT_EQ(cell.background, 0) << text << " at " << index;
+        }
+    }
+
+    void expect_line_discipline_back() {
+        termios after{};
+        tcgetattr(session.master, &after);
+        EXPECT_EQ(after.c_lflag & (ECHO | ICANON | ISIG | IEXTEN), modes_before.c_lflag & (ECHO | ICANON | ISIG | IEXTEN));
+        EXPECT_EQ(after.c_iflag & (ICRNL | IXON), modes_before.c_iflag & (ICRNL | IXON));
+        EXPECT_EQ(after.c_oflag & OPOST, modes_before.c_oflag & OPOST);
+    }
+
+    std::string directory;
+    PtySession session;
+    termios modes_before{};
+};
+
+TEST_F(TitleMenuRun, ShowsTitleAndMenuInTheirColoursWithTheCursorAfterChoose) {
+    expect_text(25, 1, "Orvane Application Generator v1.1", 14);
+    expect_text(5, 5, "1. Fill Out Application", 10);
+    expect_text(5, 6, "2. Quit to DOS", 10);
+    expect_text(1, 8, "Choose:", 10);
+    EXPECT_EQ(emulated_row_text(&session.terminal, 2), std::string(80, ' '));
+    EXPECT_TRUE(session.terminal.cursor_visible);
+    EXPECT_EQ(session.output.find("\x1b[?7l"), 0u) << "autowrap goes off first";
+}
+
+TEST_F(TitleMenuRun, TwoQuitsWithStatusZeroNoFileAndTheMenuStillShown) {
+    pty_session_send(&session, "2");
+    ASSERT_TRUE(pty_session_wait_exit(&session));
+    EXPECT_EQ(pty_exit_code(&session), 0);
+    EXPECT_EQ(files_in(directory), 0);
+    expect_text(25, 1, "Orvane Application Generator v1.1", 14);
+    expect_text(1, 8, "Choose:", 10);
+    expect_line_discipline_back();
+    EXPECT_NE(session.output.rfind("\x1b[?7h"), std::string::npos) << "autowrap comes back";
+}
+
+TEST_F(TitleMenuRun, KeysThatAreNotTwoGoOn) {
+    pty_session_send(&session, "\x03");  // Ctrl-C reaches the program as a key, not a signal
+    ASSERT_TRUE(pty_session_wait_exit(&session));
+    EXPECT_EQ(pty_exit_code(&session), 0);
+    EXPECT_EQ(files_in(directory), 0);
+    expect_line_discipline_back();
+}
+
+TEST_F(TitleMenuRun, EndingSignalRestoresTheLineDiscipline) {
+    kill(session.pid, SIGTERM);
+    ASSERT_TRUE(pty_session_wait_exit(&session));
+    EXPECT_TRUE(WIFSIGNALED(session.status));
+    EXPECT_EQ(WTERMSIG(session.status), SIGTERM);
+    expect_line_discipline_back();
+}
+
+TEST_F(TitleMenuRun, TerminalGoingAwayEndsTheRunAtOnce) {
+    close(session.master);
+    session.master = open("/dev/null", O_RDONLY);  // keeps the session's own close harmless
+    int status = 0;
+    pid_t ended = 0;
+    for (int wait = 0; wait < 100 && ended == 0; ++wait) {
+        ended = waitpid(session.pid, &status, WNOHANG);
+        usleep(10000);
+    }
+    ASSERT_EQ(ended, session.pid) << "still running a second after its terminal closed";
+    session.exited = true;
+    session.status = status;
+    // The hangup signal usually comes first; a read that fails first ends it with status 3.
+    bool hung_up = WIFSIGNALED(status) && WTERMSIG(status) == SIGHUP;
+    bool lost = WIFEXITED(status) && WEXITSTATUS(status) == 3;
+    EXPECT_TRUE(hung_up || lost) << "wait status " << status;
+}
+
+}  // namespace

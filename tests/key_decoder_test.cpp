@@ -1,0 +1,232 @@
+// The key decoder: every form of every key, whole and split at every byte, and what it swallows.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "console/key_decoder.h"
+
+namespace {
+
+// Feeds chunks as a terminal would deliver them, then lets the timeout pass: the keys that result.
+std::vector<KeyStroke> decode_chunks(const std::vector<std::string>& chunks) {
+    std::vector<KeyStroke> keys;
+    std::string pending;
+    auto drain = [&](bool timed_out) {
+        while (!pending.empty()) {
+            const unsigned char* bytes = reinterpret_cast<const unsigned char*>(pending.data());
+            int length = static_cast<int>(pending.size());
+            KeyDecodeResult result = timed_out ? decode_key_at_timeout(bytes, length) : decode_key(bytes, length);
+            if (result.status == KeyDecodeStatus::need_more) {
+                return;
+            }
+            EXPECT_GT(result.used, 0);
+            EXPECT_LE(result.used, length);
+            if (result.status == KeyDecodeStatus::key) {
+                keys.push_back(result.key);
+            }
+            pending.erase(0, static_cast<size_t>(result.used));
+        }
+    };
+    for (const std::string& chunk : chunks) {
+        pending += chunk;
+        drain(false);
+    }
+    drain(true);
+    return keys;
+}
+
+std::string describe(const std::vector<KeyStroke>& keys) {
+    std::string text;
+    char item[16];
+    for (KeyStroke key : keys) {
+        std::snprintf(item, sizeof item, "%02X/%02X ", key.character, key.scan);
+        text += item;
+    }
+    return text;
+}
+
+struct DecodeCase {
+    std::string bytes;
+    std::vector<KeyStroke> keys;
+};
+
+const DecodeCase decode_cases[] = {
+    // Characters, with their US-layout scan codes.
+    {"a", {{'a', 0x1E}}},
+    {"Z", {{'Z', 0x2C}}},
+    {"2", {{'2', 0x03}}},
+    {" ", {{' ', 0x39}}},
+    {"~", {{'~', 0x29}}},
+    {"%", {{'%', 0x06}}},
+    // Control keys.
+    {"\r", {{13, 0x1C}}},
+    {"\x7f", {{8, 0x0E}}},
+    {"\x08", {{8, 0x0E}}},
+    {"\t", {{9, 0x0F}}},
+    {"\x03", {{3, 0x2E}}},
+    {"\x1a", {{26, 0x2C}}},
+    {"\x11", {{17, 0x10}}},
+    {"\x13", {{19, 0x1F}}},
+    {"\x1c", {{28, 0x2B}}},
+    {"\n", {{10, 0x24}}},
+    {std::string("\0", 1), {{0, 0x03}}},  // Ctrl-@ is Ctrl-2 on a PC
+    {"\x1b", {{27, 0x01}}},
+    // Cursor keys in the CSI and SS3 forms.
+    {"\x1b[A", {{0, 0x48}}},
+    {"\x1b[B", {{0, 0x50}}},
+    {"\x1b[C", {{0, 0x4D}}},
+    {"\x1b[D", {{0, 0x4B}}},
+    {"\x1bOA", {{0, 0x48}}},
+    {"\x1bOD", {{0, 0x4B}}},
+    {"\x1bOC", {{0, 0x4D}}},
+    // Home, End, Insert, Delete, PgUp, PgDn: xterm, VT220, Linux console, rxvt.
+    {"\x1b[H", {{0, 0x47}}},
+    {"\x1bOH", {{0, 0x47}}},
+    {"\x1b[1~", {{0, 0x47}}},
+    {"\x1b[7~", {{0, 0x47}}},
+    {"\x1b[F", {{0, 0x4F}}},
+    {"\x1b[4~", {{0, 0x4F}}},
+    {"\x1b[8~", {{0, 0x4F}}},
+    {"\x1b[2~", {{0, 0x52}}},
+    {"\x1b[3~", {{0, 0x53}}},
+    {"\x1b[5~", {{0, 0x49}}},
+    {"\x1b[6~", {{0, 0x51}}},
+    // Function keys.
+    {"\x1bOP", {{0, 0x3B}}},
+    {"\x1bOS", {{0, 0x3E}}},
+    {"\x1b[11~", {{0, 0x3B}}},
+    {"\x1b[[A", {{0, 0x3B}}},
+    {"\x1b[[E", {{0, 0x3F}}},
+    {"\x1b[15~", {{0, 0x3F}}},
+    {"\x1b[17~", {{0, 0x40}}},
+    {"\x1b[21~", {{0, 0x44}}},
+    {"\x1b[23~", {{0, 0x85}}},
+    {"\x1b[24~", {{0, 0x86}}},
+    {"\x1b[P", {{0, 0x3B}}},
+    // Modified keys: xterm's CSI 1;N form and rxvt's forms.
+    {"\x1b[1;5D", {{0, 0x73}}},
+    {"\x1b[1;5C", {{0, 0x74}}},
+    {"\x1b[1;2A", {{0, 0x48}}},
+    {"\x1b[1;3B", {{0, 0xA0}}},
+    {"\x1b[1;5H", {{0, 0x77}}},
+    {"\x1b[5;5~", {{0, 0x84}}},
+    {"\x1b[3;5~", {{0, 0x93}}},
+    {"\x1b[1;2P", {{0, 0x54}}},
+    {"\x1b[15;5~", {{0, 0x62}}},
+    {"\x1b[1;3Q", {{0, 0x69}}},
+    {"\x1b[24;2~", {{0, 0x88}}},
+    {"\x1bO1;2P", {{0, 0x54}}},
+    {"\x1b[Z", {{0, 0x0F}}},
+    {"\x1b\t", {{0, 0x0F}}},
+    {"\x1b[d", {{0, 0x4B}}},
+    {"\x1bOd", {{0, 0x73}}},
+    {"\x1bOc", {{0, 0x74}}},
+    {"\x1b[2$", {{0, 0x52}}},
+    {"\x1b[7^", {{0, 0x77}}},
+    {"\x1b[8^", {{0, 0x75}}},
+    {"\x1b[11^", {{0, 0x5E}}},
+    {"\x1b[25~", {{0, 0x54}}},
+    {"\x1b\x1b[A", {{0, 0x98}}},
+    {"\x1bOM", {{13, 0x1C}}},
+    // Alt with a key.
+    {"\x1b" "a", {{0, 0x1E}}},
+    {"\x1bQ", {{0, 0x10}}},
+    {"\x1b" "1", {{0, 0x78}}},
+    {"\x1b" "0", {{0, 0x81}}},
+    {"\x1b\x7f", {{0, 0x0E}}},
+    // Escape followed by a byte with no Alt keystroke: both keys.
+    {"\x1b\r", {{27, 0x01}, {13, 0x1C}}},
+    {"\x1b\x1b", {{27, 0x01}, {27, 0x01}}},
+    // UTF-8: characters that code page 437 has, others ignored.
+    {"\xc3\xa9", {{130, 0}}},
+    {"\xc3\x87", {{128, 0}}},
+    {"\xe2\x96\x88", {{219, 0}}},
+    {"\xe2\x98\xba", {{1, 0}}},
+    {"\xc2\xa0", {{255, 0}}},
+    {"\xce\xb2", {{0xE1, 0}}},
+    {"\xe2\x82\xac", {}},
+    {"\xf0\x9f\x98\x80", {}},
+    {"\xe2\x82\xac" "b", {{'b', 0x30}}},
+    // Malformed UTF-8 is dropped, and the byte that broke it is a key of its own.
+    {"\xc3" "a", {{'a', 0x1E}}},
+    {"\x80" "a", {{'a', 0x1E}}},
+    {"\xc0\xaf", {}},
+    {"\xed\xa0\x80", {}},
+    {"\xff", {}},
+    // Unknown sequences are swallowed through their final byte.
+    {"\x1b[200~" "x", {{'x', 0x2D}}},
+    {"\x1b[?1;2c" "x", {{'x', 0x2D}}},
+    {"\x1b[99~", {}},
+    {"\x1b[1;5;7A", {}},
+    {"\x1b[1:2A", {}},
+    {"\x1b[ q", {}},
+    {"\x1bOz", {}},
+    {"\x1b[[Z", {}},
+    // Keys typed ahead come out in order.
+    {"ab\x1b[Dc\r", {{'a', 0x1E}, {'b', 0x30}, {0, 0x4B}, {'c', 0x2E}, {13, 0x1C}}},
+};
+
+class Decode : public testing::TestWithParam<DecodeCase> {};
+
+TEST_P(Decode, WholeAndSplitAtEveryByte) {
+    const DecodeCase& test = GetParam();
+    const std::string& bytes = test.bytes;
+    const std::vector<KeyStroke>& expected = test.keys;
+    EXPECT_EQ(describe(decode_chunks({bytes})), describe(expected));
+    for (size_t split = 1; split < bytes.size(); ++split) {
+        EXPECT_EQ(describe(decode_chunks({bytes.substr(0, split), bytes.substr(split)})), describe(expected))
+            << "split after byte " << split;
+    }
+    std::vector<std::string> single_bytes;
+    for (char byte : bytes) {
+        single_bytes.emplace_back(1, byte);
+    }
+    EXPECT_EQ(describe(decode_chunks(single_bytes)), describe(expected)) << "one byte at a time";
+}
+
+INSTANTIATE_TEST_SUITE_P(KeyDecoder, Decode, testing::ValuesIn(decode_cases));
+
+TEST(KeyDecoder, PrefixesWaitForMoreAndTimeOutAsThePcWouldSeeThem) {
+    struct {
+        const char* bytes;
+        KeyDecodeStatus at_timeout;
+        KeyStroke key;
+        int used;
+    } const cases[] = {
+        {"\x1b", KeyDecodeStatus::key, {27, 0x01}, 1},
+        {"\x1b[", KeyDecodeStatus::key, {0, 0x1A}, 2},
+        {"\x1bO", KeyDecodeStatus::key, {0, 0x18}, 2},
+        {"\x1b[1;5", KeyDecodeStatus::swallowed, {0, 0}, 5},
+        {"\x1b\x1b", KeyDecodeStatus::key, {27, 0x01}, 1},
+        {"\xe2\x96", KeyDecodeStatus::swallowed, {0, 0}, 2},
+    };
+    for (const auto& test : cases) {
+        const unsigned char* bytes = reinterpret_cast<const unsigned char*>(test.bytes);
+        int length = static_cast<int>(std::strlen(test.bytes));
+        EXPECT_EQ(decode_key(bytes, length).status, KeyDecodeStatus::need_more) << test.bytes + 1;
+        KeyDecodeResult result = decode_key_at_timeout(bytes, length);
+        EXPECT_EQ(result.status, test.at_timeout);
+        EXPECT_EQ(result.used, test.used);
+        EXPECT_EQ(result.key.character, test.key.character);
+        EXPECT_EQ(result.key.scan, test.key.scan);
+    }
+}
+
+TEST(KeyDecoder, EndlessSequenceIsSwallowedInsteadOfWaitedOn) {
+    std::string bytes = "\x1b[" + std::string(40, '1');
+    const unsigned char* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    KeyDecodeResult result = decode_key(data, static_cast<int>(bytes.size()));
+    EXPECT_EQ(result.status, KeyDecodeStatus::swallowed);
+    EXPECT_EQ(result.used, static_cast<int>(bytes.size()));
+}
+
+TEST(KeyDecoder, SequenceBrokenByAControlByteLeavesThatByte) {
+    const unsigned char bytes[] = {0x1B, '[', '1', '\r'};
+    KeyDecodeResult result = decode_key(bytes, 4);
+    EXPECT_EQ(result.status, KeyDecodeStatus::swallowed);
+    EXPECT_EQ(result.used, 3);
+}
+
+}  // namespace

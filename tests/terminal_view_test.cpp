@@ -1,0 +1,187 @@
+// The renderer: what a real terminal emulator shows after each frame equals the screen model.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "console/cp437_glyphs.h"
+#include "console/screen_helpers.h"
+#include "console/terminal_view.h"
+#include "tests/emulated_terminal.h"
+#include "tests/scripted_console.h"
+
+namespace {
+
+std::string glyph_text(std::uint8_t code) {
+    char utf8[4];
+    return std::string(utf8, static_cast<size_t>(utf8_encode(cp437_glyph(code), utf8)));
+}
+
+class Renderer : public testing::Test {
+protected:
+    void SetUp() override { open_terminal(25, 80); }
+    void TearDown() override { emulated_terminal_close(&terminal); }
+
+    void open_terminal(int rows, int columns) {
+        scripted_console_start(&console, &script);
+        emulated_terminal_open(&terminal, rows, columns);
+        terminal_view_reset(&view, rows, columns);
+    }
+
+    // Renders one frame into the emulator; gives the bytes it took.
+    std::string flush() {
+        out.length = 0;
+        terminal_view_render(&view, &console.screen, &out);
+        std::string bytes(out.bytes, static_cast<size_t>(out.length));
+        emulated_terminal_feed(&terminal, bytes.data(), bytes.size());
+        return bytes;
+    }
+
+    void expect_terminal_shows_model() {
+        int rows = std::min(terminal.rows, screen_rows);
+        int columns = std::min(terminal.columns, screen_columns);
+        for (int row = 1; row <= rows; ++row) {
+            for (int column = 1; column <= columns; ++column) {
+                const ConsoleCell& cell = console_cell(&console, column, row);
+                EmulatedCell shown = emulated_cell(&terminal, column, row);
+                ASSERT_EQ(shown.text, glyph_text(cell.character)) << column << "," << row;
+                ASSERT_EQ(shown.background, (cell.attribute >> 4) & 7) << column << "," << row;
+                bool blank = cell.character == 0 || cell.character == ' ';
+                if (!blank) {
+                    ASSERT_EQ(shown.foreground, cell.attribute & 15) << column << "," << row;
+                    ASSERT_EQ(shown.blink, (cell.attribute & 0x80) != 0) << column << "," << row;
+                }
+            }
+        }
+        EXPECT_EQ(emulated_cursor_column(&terminal), std::min(console_column(&console), columns));
+        EXPECT_EQ(emulated_cursor_row(&terminal), std::min(console_row(&console), rows));
+        EXPECT_EQ(terminal.cursor_visible, console.screen.cursor_visible);
+        EXPECT_EQ(terminal.scrolled_lines, 0);
+    }
+
+    KeyScript script;
+    Console console;
+    EmulatedTerminal terminal;
+    TerminalView view;
+    OutputBuffer out;
+};
+
+TEST_F(Renderer, EveryCodeShowsAsItsGlyphAndNoneAsAControl) {
+    console_set_attribute(&console, 0x1F);
+    console_clear(&console);
+    for (int code = 0; code < 256; ++code) {
+        console.screen.cells[code / 80][code % 80] = ConsoleCell{static_cast<std::uint8_t>(code), 0x1F};
+    }
+    std::string bytes = flush();
+    expect_terminal_shows_model();
+    EXPECT_EQ(emulated_cell(&terminal, 2, 1).text, "\u263A");
+    EXPECT_EQ(emulated_cell(&terminal, 10, 1).text, "\u25CB");
+    EXPECT_EQ(emulated_cell(&terminal, 28, 1).text, "\u2190");
+    EXPECT_EQ(emulated_cell(&terminal, 51, 2).text, "\u00E9");
+    EXPECT_EQ(emulated_cell(&terminal, 60, 3).text, "\u2588");
+    EXPECT_EQ(terminal.bells, 0);
+}
+
+TEST_F(Renderer, ColoursMapToTheAnsiOrderAndBrightForegroundsAreNotBold) {
+    console_clear(&console);
+    for (int attribute = 0; attribute < 256; ++attribute) {
+        console.screen.cells[attribute / 80][attribute % 80] =
+            ConsoleCell{'#', static_cast<TextAttribute>(attribute)};
+    }
+    std::string bytes = flush();
+    expect_terminal_shows_model();
+    EXPECT_EQ(bytes.find("\x1b[1m"), std::string::npos);
+    EXPECT_EQ(bytes.find(";1;"), std::string::npos);
+}
+
+TEST_F(Renderer, RandomFramesKeepTheTerminalEqualToTheModel) {
+    std::mt19937 random(12345);
+    for (int frame = 0; frame < 200; ++frame) {
+        int changes = static_cast<int>(random() % 40);
+        if (random() % 10 == 0) {
+            console_set_attribute(&console, static_cast<TextAttribute>(random() % 256));
+            console_clear(&console);
+        }
+        for (int change = 0; change < changes; ++change) {
+            console_set_attribute(&console, static_cast<TextAttribute>(random() % 4 == 0 ? random() % 256 : 0x1F));
+            console_goto(&console, static_cast<int>(random() % 80 + 1), static_cast<int>(random() % 25 + 1));
+            int length = static_cast<int>(random() % 12);
+            for (int index = 0; index < length; ++index) {
+                std::uint8_t code = random() % 3 == 0 ? ' ' : static_cast<std::uint8_t>(random() % 256);
+                console_put_char(&console, code);
+            }
+        }
+        if (random() % 20 == 0) {
+            console_hide_cursor(&console);
+        }
+        flush();
+        expect_terminal_shows_model();
+        if (HasFatalFailure()) {
+            FAIL() << "frame " << frame;
+        }
+    }
+}
+
+TEST_F(Renderer, TypingWhereTheCursorStandsCostsOneByte) {
+    console_clear(&console);
+    print_at(&console, "City:", 1, 16, 10, 0);
+    draw_field_bar(&console, 25);
+    console_goto(&console, 1, 17);
+    flush();
+    console_put_char(&console, 'S');
+    EXPECT_EQ(flush(), "S");
+    console_put_char(&console, 't');
+    EXPECT_EQ(flush(), "t");
+    console_write(&console, "\b \b");
+    EXPECT_EQ(flush(), "\b \b");
+    EXPECT_EQ(flush(), "");
+    expect_terminal_shows_model();
+}
+
+TEST_F(Renderer, BellIsSentOncePerBellAndNothingElseChanges) {
+    flush();
+    console_put_char(&console, 7);
+    console_put_char(&console, 7);
+    EXPECT_EQ(flush(), "\a\a");
+    EXPECT_EQ(terminal.bells, 2);
+    EXPECT_EQ(console.screen.bells, 0);
+}
+
+TEST_F(Renderer, BottomRightCellNeverScrollsTheTerminal) {
+    console_set_attribute(&console, 0x4E);
+    console_goto(&console, 79, 25);
+    console_write(&console, "YZ");  // the model scrolls; the terminal must show that, not scroll itself
+    flush();
+    expect_terminal_shows_model();
+    console.screen.cells[24][79] = ConsoleCell{'!', 0x1F};
+    flush();
+    expect_terminal_shows_model();
+}
+
+TEST_F(Renderer, SmallerTerminalShowsTheTopLeftAndNothingWraps) {
+    emulated_terminal_close(&terminal);
+    open_terminal(10, 40);
+    console_set_attribute(&console, 0x1F);
+    for (int row = 1; row <= 25; ++row) {
+        console_goto(&console, 1, row);
+        for (int column = 1; column <= 80; ++column) {
+            console_put_char(&console, static_cast<std::uint8_t>('A' + (row + column) % 26));
+        }
+    }
+    console_goto(&console, 60, 20);
+    flush();
+    expect_terminal_shows_model();
+}
+
+TEST_F(Renderer, ResetRepaintsEverythingAfterTheTerminalWasResized) {
+    print_at(&console, "Orvane Application Generator v1.1", 25, 1, 14, 0);
+    flush();
+    emulated_terminal_resize(&terminal, 10, 40);
+    terminal_view_reset(&view, 10, 40);
+    flush();
+    emulated_terminal_resize(&terminal, 25, 80);
+    terminal_view_reset(&view, 25, 80);
+    flush();
+    expect_terminal_shows_model();
+}
+
+}  // namespace

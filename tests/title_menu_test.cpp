@@ -1,0 +1,63 @@
+// The title menu over the model: its texts and colours, and which keys quit.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "form/title_menu.h"
+#include "tests/scripted_console.h"
+
+namespace {
+
+TEST(TitleMenu, ShowsFourTextsInTheirColoursAndLeavesLightGreen) {
+    KeyScript script;
+    script.keys = {{'1', 0x02}};
+    Console console;
+    scripted_console_start(&console, &script);
+    console_set_attribute(&console, 0x4F);  // whatever the start left, the clear uses it
+    EXPECT_FALSE(run_title_menu(&console));
+    struct {
+        int column;
+        int row;
+        const char* text;
+        TextAttribute attribute;
+    } const texts[] = {
+        {25, 1, "Orvane Application Generator v1.1", 14},
+        {5, 5, "1. Fill Out Application", 10},
+        {5, 6, "2. Quit to DOS", 10},
+        {1, 8, "Choose:", 10},
+    };
+    for (const auto& text : texts) {
+        int last = text.column + static_cast<int>(std::strlen(text.text)) - 1;
+        EXPECT_EQ(screen_text(&console, text.row, text.column, last), text.text);
+        for (int column = text.column; column <= last; ++column) {
+            EXPECT_EQ(console_cell(&console, column, text.row).attribute, text.attribute);
+        }
+    }
+    EXPECT_EQ(console_cell(&console, 1, 1).attribute, 0x4F);
+    EXPECT_EQ(console_column(&console), 8);
+    EXPECT_EQ(console_row(&console), 8);
+    EXPECT_EQ(console.screen.attribute, 10);
+    EXPECT_EQ(script.reads_past_end, 0);
+}
+
+TEST(TitleMenu, OnlyTwoQuitsAndAKeyWithoutCharacterLeavesNothingPending) {
+    struct {
+        KeyStroke key;
+        bool quits;
+    } const cases[] = {
+        {{'2', 0x03}, true},  {{'1', 0x02}, false}, {{'q', 0x10}, false}, {{'9', 0x0A}, false},
+        {{13, 0x1C}, false},  {{27, 0x01}, false},  {{' ', 0x39}, false}, {{3, 0x2E}, false},
+        {{0, 0x48}, false},   {{0, 0x3B}, false},   {{0, 0x03}, false},
+    };
+    for (const auto& test : cases) {
+        KeyScript script;
+        script.keys = {test.key};
+        Console console;
+        scripted_console_start(&console, &script);
+        EXPECT_EQ(run_title_menu(&console), test.quits) << int{test.key.character} << "/" << int{test.key.scan};
+        EXPECT_FALSE(console.scan_pending);
+        EXPECT_EQ(script.reads_past_end, 0);
+    }
+}
+
+}  // namespace
