@@ -2,6 +2,7 @@
 #include "form/program_flow.h"
 
 #include "form/application_record.h"
+#include "form/questionnaire.h"
 #include "form/title_menu.h"
 
 int run_application(Console* console) {
@@ -9,6 +10,6 @@ int run_application(Console* console) {
     if (run_title_menu(console)) {
         return exit_status_done;
     }
-    static_cast<void>(record);
+    ask_questions(console, &record);
     return exit_status_done;
 }

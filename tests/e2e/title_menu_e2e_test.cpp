@@ -84,12 +84,19 @@ TEST_F(TitleMenuRun, TwoQuitsWithStatusZeroNoFileAndTheMenuStillShown) {
     EXPECT_NE(session.output.rfind("\x1b[?7h"), std::string::npos) << "autowrap comes back";
 }
 
-TEST_F(TitleMenuRun, KeysThatAreNotTwoGoOn) {
+TEST_F(TitleMenuRun, KeysThatAreNotTwoGoOnToTheQuestions) {
     pty_session_send(&session, "\x03");  // Ctrl-C reaches the program as a key, not a signal
-    ASSERT_TRUE(pty_session_wait_exit(&session));
-    EXPECT_EQ(pty_exit_code(&session), 0);
-    EXPECT_EQ(files_in(directory), 0);
-    expect_line_discipline_back();
+    ASSERT_TRUE(pty_session_wait_for(&session, [&] {
+        return emulated_row_text(&session.terminal, 1, 1, 23) == "What is your full name:";
+    }));
+    EXPECT_FALSE(session.exited);
+    EXPECT_EQ(emulated_row_text(&session.terminal, 8), std::string(80, ' '));
+}
+
+TEST_F(TitleMenuRun, ArrowKeyGoesOnAndLeavesNoStrayKey) {
+    pty_session_send(&session, "\x1b[A" "x");
+    ASSERT_TRUE(pty_session_wait_for(&session, [&] { return emulated_row_text(&session.terminal, 2, 1, 2) == "x "; }));
+    EXPECT_EQ(emulated_cursor_column(&session.terminal), 2);
 }
 
 TEST_F(TitleMenuRun, EndingSignalRestoresTheLineDiscipline) {

@@ -1,0 +1,89 @@
+// The questions, their places on the screen, and the file-name rule.
+#include "form/questionnaire.h"
+
+#include "console/screen_helpers.h"
+#include "fields/phone_field.h"
+#include "fields/text_field.h"
+
+namespace {
+
+struct Question {
+    const char* prompt;
+    std::int16_t prompt_row;
+    std::int16_t width;
+    char* (*field)(ApplicationRecord*);  // nullptr: the phone number, with its own editor
+};
+
+constexpr std::int16_t light_green = 10;
+constexpr std::int16_t black = 0;
+
+constexpr Question questions[] = {
+    {"What is your full name:", 1, full_name_capacity, [](ApplicationRecord* r) { return r->full_name; }},
+    {"What is the name of your BBS:", 4, bbs_name_capacity, [](ApplicationRecord* r) { return r->bbs_name; }},
+    {"What software do you run:", 7, software_capacity, [](ApplicationRecord* r) { return r->software; }},
+    {"What is the top speed of your BBS:", 10, top_speed_capacity,
+     [](ApplicationRecord* r) { return r->top_speed; }},
+    {"What is your BBS phone number:", 13, phone_capacity, nullptr},
+    {"City:", 16, city_capacity, [](ApplicationRecord* r) { return r->city; }},
+    {"State:", 19, state_capacity, [](ApplicationRecord* r) { return r->state; }},
+    {"Reason for joining Orvane:", 22, reason_capacity, [](ApplicationRecord* r) { return r->reason; }},
+};
+
+constexpr int base_length = 8;
+constexpr char extension[] = ".app";
+
+}  // namespace
+
+void ask_questions(Console* console, ApplicationRecord* record) {
+    console_clear(console);
+    bool first = true;
+    for (const Question& question : questions) {
+        print_at(console, question.prompt, 1, question.prompt_row, light_green, black);
+        draw_field_bar(console, question.width);
+        std::int16_t field_row = static_cast<std::int16_t>(question.prompt_row + 1);
+        if (question.field == nullptr) {
+            edit_phone_field(console, record->phone, 1, field_row);
+        } else {
+            edit_text_field(console, question.field(record), question.width, 1, field_row);
+        }
+        if (first) {
+            make_file_name(record);
+            first = false;
+        }
+    }
+}
+
+void make_file_name(ApplicationRecord* record) {
+    // Words are runs of characters between underscores; the editor stored every blank as one.
+    const char* name = record->full_name;
+    const char* base = name;
+    int length = 0;
+    while (name[length] != '\0') {
+        ++length;
+    }
+    int words = 0;
+    for (int position = 0; position < length;) {
+        if (name[position] == '_') {
+            ++position;
+            continue;
+        }
+        int end = position;
+        while (end < length && name[end] != '_') {
+            ++end;
+        }
+        if (++words == 2) {
+            base = name + position;
+            length = end - position;
+            break;
+        }
+        position = end;
+    }
+    int kept = length < base_length ? length : base_length;
+    int out = 0;
+    for (; out < kept; ++out) {
+        record->file_name[out] = base[out];
+    }
+    for (char character : extension) {
+        record->file_name[out++] = character;  // the terminator included
+    }
+}

@@ -1,0 +1,12 @@
+// The questionnaire: eight questions on one screen, and the file name taken from the full name.
+#pragma once
+
+#include "console/console.h"
+#include "form/application_record.h"
+
+// Asks the eight questions in order and fills the record's answers and its file name.
+void ask_questions(Console* console, ApplicationRecord* record);
+
+// Sets file_name from full_name: its second word (or, with fewer words, the whole name),
+// cut to 8 characters, then ".app".
+void make_file_name(ApplicationRecord* record);

@@ -1,0 +1,103 @@
+// The questionnaire over the model: prompts, bars and answers in the record.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "form/questionnaire.h"
+#include "tests/scripted_console.h"
+
+namespace {
+
+struct PromptPlace {
+    const char* prompt;
+    int row;
+    int width;
+};
+
+const PromptPlace prompt_places[] = {
+    {"What is your full name:", 1, 35},       {"What is the name of your BBS:", 4, 35},
+    {"What software do you run:", 7, 25},     {"What is the top speed of your BBS:", 10, 5},
+    {"What is your BBS phone number:", 13, 14}, {"City:", 16, 25},
+    {"State:", 19, 2},                          {"Reason for joining Orvane:", 22, 75},
+};
+
+class Questionnaire : public testing::Test {
+protected:
+    void run(const std::string& typed) {
+        script.keys = keys_of(typed);
+        scripted_console_start(&console, &script);
+        console_set_attribute(&console, 10);  // as the title menu leaves it
+        std::memset(&record, '#', sizeof record);
+        for (bool& capability : record.capabilities) {
+            capability = false;
+        }
+        ask_questions(&console, &record);
+    }
+    KeyScript script;
+    Console console;
+    ApplicationRecord record;
+};
+
+TEST_F(Questionnaire, AsksEveryQuestionInPlaceAndFillsTheRecord) {
+    run("John Smith\rThe Night Owl\rHomebrew\r14400\r6125550142\rSaint Paul\rMN\rMore mail\r");
+    EXPECT_STREQ(record.full_name, "John_Smith");
+    EXPECT_STREQ(record.file_name, "Smith.app");
+    EXPECT_STREQ(record.bbs_name, "The_Night_Owl");
+    EXPECT_STREQ(record.software, "Homebrew");
+    EXPECT_STREQ(record.top_speed, "14400");
+    EXPECT_STREQ(record.phone, "1-612-555-0142");
+    EXPECT_STREQ(record.city, "Saint_Paul");
+    EXPECT_STREQ(record.state, "MN");
+    EXPECT_STREQ(record.reason, "More_mail");
+    for (bool capability : record.capabilities) {
+        EXPECT_FALSE(capability);
+    }
+    EXPECT_EQ(script.reads_past_end, 0);
+    for (const PromptPlace& place : prompt_places) {
+        int length = static_cast<int>(std::strlen(place.prompt));
+        EXPECT_EQ(screen_text(&console, place.row, 1, length), place.prompt);
+        EXPECT_EQ(console_cell(&console, 1, place.row).attribute, 10);
+        for (int column = 1; column <= 80; ++column) {
+            EXPECT_EQ(console_cell(&console, column, place.row + 1).attribute, column <= place.width ? 0x1F : 10)
+                << place.prompt << " column " << column;
+        }
+    }
+    EXPECT_EQ(screen_text(&console, 14, 1, 14), "1-612-555-0142");
+    EXPECT_EQ(screen_text(&console, 17, 1, 10), "Saint Paul");
+    for (int row : {3, 6, 9, 12, 15, 18, 21, 24, 25}) {
+        EXPECT_EQ(screen_text(&console, row), std::string(80, ' ')) << "row " << row;
+    }
+}
+
+TEST_F(Questionnaire, EnterAtOnceEverywhereLeavesEmptyAnswers) {
+    run("\r\r\r\r\r\r\r\r");
+    EXPECT_STREQ(record.full_name, "");
+    EXPECT_STREQ(record.file_name, ".app");
+    EXPECT_STREQ(record.bbs_name, "");
+    EXPECT_STREQ(record.software, "");
+    EXPECT_STREQ(record.top_speed, "");
+    EXPECT_STREQ(record.phone, "1-");
+    EXPECT_STREQ(record.city, "");
+    EXPECT_STREQ(record.state, "");
+    EXPECT_STREQ(record.reason, "");
+    EXPECT_EQ(script.reads_past_end, 0);
+}
+
+TEST_F(Questionnaire, LongAnswersStopAtEachFieldsCapacity) {
+    std::string long_answer(100, 'x');
+    run(long_answer + "\r" + long_answer + "\r" + long_answer + "\r" + long_answer + "\r" + long_answer + "\r" +
+        long_answer + "\r" + long_answer + "\r" + long_answer + "\r");
+    EXPECT_EQ(std::strlen(record.full_name), 35u);
+    EXPECT_STREQ(record.file_name, std::string(8, 'x').append(".app").c_str());
+    EXPECT_EQ(std::strlen(record.bbs_name), 35u);
+    EXPECT_EQ(std::strlen(record.software), 25u);
+    EXPECT_EQ(std::strlen(record.top_speed), 5u);
+    EXPECT_STREQ(record.phone, "1-xxx-xxx-xxxx");
+    EXPECT_EQ(std::strlen(record.city), 25u);
+    EXPECT_EQ(std::strlen(record.state), 2u);
+    EXPECT_EQ(std::strlen(record.reason), 75u);
+    EXPECT_EQ(console_cell(&console, 76, 23).character, ' ');
+    EXPECT_EQ(console_cell(&console, 75, 23).character, 'x');
+}
+
+}  // namespace
