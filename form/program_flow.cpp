@@ -1,7 +1,11 @@
 // The program's flow over the record of answers.
 #include "form/program_flow.h"
 
+#include <unistd.h>
+
+#include "form/application_file.h"
 #include "form/application_record.h"
+#include "form/capability_checklist.h"
 #include "form/questionnaire.h"
 #include "form/title_menu.h"
 
@@ -11,5 +15,6 @@ int run_application(Console* console) {
         return exit_status_done;
     }
     ask_questions(console, &record);
-    return exit_status_done;
+    run_capability_checklist(console, &record);
+    return write_application_file(console, &record, STDOUT_FILENO);
 }

@@ -2,8 +2,6 @@
 #pragma once
 
 #include "console/console.h"
-
-constexpr int exit_status_done = 0;
-constexpr int exit_status_file_not_created = 1;
+#include "form/exit_status.h"
 
 int run_application(Console* console);

@@ -1,0 +1,183 @@
+// Writing the application file, and its name on standard output.
+#include "form/application_file.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "console/cp437_glyphs.h"
+#include "form/exit_status.h"
+
+namespace {
+
+constexpr int top_speed_cap = 9600;
+constexpr char capped_speed[] = "9600";
+
+// Appends text as it stands: answers are values, never formats.
+struct FileText {
+    char* bytes;
+    int length;
+};
+
+void append(FileText* text, const char* part) {
+    for (; *part != '\0' && text->length < application_file_capacity; ++part) {
+        text->bytes[text->length++] = *part;
+    }
+}
+
+// The tokens of the capabilities that are on, in the file's order. The summary puts a blank before
+// each; each ends in a comma but the last in that order (ZYX), which ends its line.
+void append_capabilities(FileText* text, const ApplicationRecord* record, bool summary) {
+    for (int position = 1; position <= capability_count; ++position) {
+        for (int index = 0; index < capability_count; ++index) {
+            if (capability_table[index].output_position != position || !record->capabilities[index]) {
+                continue;
+            }
+            append(text, summary ? " " : "");
+            append(text, capability_table[index].token);
+            append(text, position == capability_count ? "\n" : ",");
+        }
+    }
+}
+
+bool is_white_space(char character) {
+    return character == ' ' || (character >= '\t' && character <= '\r');
+}
+
+// Leading white space, an optional sign, then decimal digits up to the first other character.
+long speed_value(const char* speed) {
+    while (is_white_space(*speed)) {
+        ++speed;
+    }
+    bool negative = *speed == '-';
+    if (*speed == '+' || *speed == '-') {
+        ++speed;
+    }
+    long value = 0;
+    for (; *speed >= '0' && *speed <= '9'; ++speed) {
+        value = value * 10 + (*speed - '0');
+    }
+    return negative ? -value : value;
+}
+
+void write_line(int fd, const char* text) {
+    int length = 0;
+    while (text[length] != '\0') {
+        ++length;
+    }
+    while (length > 0) {
+        ssize_t written = write(fd, text, static_cast<size_t>(length));
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return;  // nowhere to say it: standard output itself is gone
+        }
+        text += written;
+        length -= static_cast<int>(written);
+    }
+    while (write(fd, "\n", 1) < 0 && errno == EINTR) {
+    }
+}
+
+bool write_all(int fd, const char* bytes, int length) {
+    while (length > 0) {
+        ssize_t written = write(fd, bytes, static_cast<size_t>(length));
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return false;
+        }
+        bytes += written;
+        length -= static_cast<int>(written);
+    }
+    return true;
+}
+
+bool holds_slash(const char* name) {
+    for (; *name != '\0'; ++name) {
+        if (*name == '/') {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+void cap_top_speed(ApplicationRecord* record) {
+    if (speed_value(record->top_speed) > top_speed_cap) {
+        for (int index = 0; index < static_cast<int>(sizeof capped_speed); ++index) {
+            record->top_speed[index] = capped_speed[index];
+        }
+    }
+}
+
+int format_application_file(const ApplicationRecord* record, char* out) {
+    FileText text{out, 0};
+    const char* summary[][2] = {
+        {"Name      : ", record->full_name}, {"BBS       : ", record->bbs_name},
+        {"Software  : ", record->software},  {"BBS Number: ", record->phone},
+    };
+    for (const auto& line : summary) {
+        append(&text, line[0]);
+        append(&text, line[1]);
+        append(&text, "\n");
+    }
+    append(&text, "Location  : ");
+    append(&text, record->city);
+    append(&text, ", ");
+    append(&text, record->state);
+    append(&text, "\nReason    : ");
+    append(&text, record->reason);
+    append(&text, "\nFlags     :");
+    append_capabilities(&text, record, true);
+    const char* node_list[] = {"\n,999,", record->bbs_name, ",", record->city, "_", record->state, ",",
+                               record->full_name, ",", record->phone, ",", record->top_speed, ","};
+    for (const char* part : node_list) {
+        append(&text, part);
+    }
+    append_capabilities(&text, record, false);
+    return text.length;
+}
+
+void host_name_of(const char* name, char* out) {
+    for (; *name != '\0'; ++name) {
+        unsigned char code = static_cast<unsigned char>(*name);
+        if (code < 0x80) {
+            *out++ = *name;
+        } else {
+            out += utf8_encode(cp437_glyph(code), out);
+        }
+    }
+    *out = '\0';
+}
+
+int write_application_file(Console* console, ApplicationRecord* record, int standard_output) {
+    console_clear(console);
+    console_release_for_output(console);
+    char host_name[file_name_capacity * 3 + 1];
+    host_name_of(record->file_name, host_name);
+    write_line(standard_output, host_name);
+    // Always in the current directory: a name with a slash in it cannot be created here.
+    int file = holds_slash(record->file_name)
+                   ? -1
+                   : open(host_name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+    if (file < 0) {
+        write_line(standard_output, "Error opening file.");
+        return exit_status_file_not_written;
+    }
+    cap_top_speed(record);
+    char content[application_file_capacity];
+    int length = format_application_file(record, content);
+    bool written = write_all(file, content, length);
+    if (close(file) != 0) {
+        written = false;
+    }
+    if (!written) {
+        write_line(standard_output, "Error writing file.");
+        return exit_status_file_not_written;
+    }
+    return exit_status_done;
+}

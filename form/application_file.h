@@ -1,0 +1,19 @@
+// The application file: the summary block and the proposed node-list line.
+#pragma once
+
+#include "console/console.h"
+#include "form/application_record.h"
+
+// Clears the screen, prints the file name on standard_output and writes the file in the current
+// directory. Gives the exit status: 0 when written, 1 when it could not be created or written.
+int write_application_file(Console* console, ApplicationRecord* record, int standard_output);
+
+// The speed cap: a top speed read as a number above 9600 becomes "9600".
+void cap_top_speed(ApplicationRecord* record);
+
+// The file's whole content into out (room for application_file_capacity bytes); gives its length.
+constexpr int application_file_capacity = 1024;
+int format_application_file(const ApplicationRecord* record, char* out);
+
+// A name in code page 437 as the host shows it: codes 128-255 as UTF-8 (room for 3 bytes each).
+void host_name_of(const char* name, char* out);

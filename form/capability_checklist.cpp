@@ -1,0 +1,55 @@
+// The checklist screen and its keys.
+#include "form/capability_checklist.h"
+
+#include "console/screen_helpers.h"
+
+namespace {
+
+constexpr TextAttribute white_on_black = 15;
+constexpr std::int16_t light_cyan = 11;
+constexpr std::int16_t yellow = 14;
+constexpr std::int16_t black = 0;
+constexpr std::int16_t label_column = 5;
+constexpr std::int16_t mark_column = 6;  // the blank inside the label's "[ ]"
+
+void toggle(Console* console, ApplicationRecord* record, int index) {
+    std::int16_t row = static_cast<std::int16_t>(capability_table[index].row);
+    if (record->capabilities[index]) {
+        print_at(console, " ", mark_column, row, black, black);
+        record->capabilities[index] = false;
+    } else {
+        print_at(console, "X", mark_column, row, yellow, black);
+        record->capabilities[index] = true;
+    }
+}
+
+}  // namespace
+
+void run_capability_checklist(Console* console, ApplicationRecord* record) {
+    console_set_attribute(console, white_on_black);
+    console_clear(console);
+    print_at(console, "Choose your BBS's options:", 1, 1, light_cyan, black);
+    for (const Capability& capability : capability_table) {
+        print_at(console, capability.label, label_column, static_cast<std::int16_t>(capability.row), light_cyan, black);
+    }
+    print_at(console, "    Q. Quit and save options", label_column, 13, light_cyan, black);
+    console_hide_cursor(console);
+    for (;;) {
+        std::uint8_t key = console_read_char(console);
+        if (key == 0) {
+            console_read_char(console);  // the scan code of a key without a character is no letter
+            continue;
+        }
+        if (key >= 'a' && key <= 'z') {
+            key = static_cast<std::uint8_t>(key - 'a' + 'A');
+        }
+        for (int index = 0; index < capability_count; ++index) {
+            if (capability_table[index].letter == key) {
+                toggle(console, record, index);
+            }
+        }
+        if (key == 'Q') {
+            return;
+        }
+    }
+}

@@ -1,0 +1,90 @@
+// The capability checklist over the model: its screen, toggling by letter, and the keys it ignores.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "form/capability_checklist.h"
+#include "tests/scripted_console.h"
+
+namespace {
+
+class Checklist : public testing::Test {
+protected:
+    void run(std::vector<KeyStroke> keys) {
+        script.keys = std::move(keys);
+        scripted_console_start(&console, &script);
+        console_set_attribute(&console, 0x1F);  // as the questionnaire leaves it
+        record = ApplicationRecord{};
+        run_capability_checklist(&console, &record);
+        EXPECT_EQ(script.reads_past_end, 0);
+        EXPECT_EQ(script.next, script.keys.size());
+    }
+    std::string flags() const {
+        std::string on;
+        for (int index = 0; index < capability_count; ++index) {
+            on += record.capabilities[index] ? capability_table[index].letter : '.';
+        }
+        return on;
+    }
+    KeyScript script;
+    Console console;
+    ApplicationRecord record;
+};
+
+TEST_F(Checklist, ScreenListsEveryCapabilityInCyanAndHidesTheCursor) {
+    run(keys_of("Q"));
+    EXPECT_EQ(screen_text(&console, 1, 1, 26), "Choose your BBS's options:");
+    for (const Capability& capability : capability_table) {
+        int length = static_cast<int>(std::strlen(capability.label));
+        EXPECT_EQ(screen_text(&console, capability.row, 5, 4 + length), capability.label);
+        EXPECT_EQ(console_cell(&console, 9, capability.row).character, static_cast<std::uint8_t>(capability.letter));
+        EXPECT_EQ(console_cell(&console, 5, capability.row).attribute, 11);
+    }
+    EXPECT_EQ(screen_text(&console, 13, 5, 32), "    Q. Quit and save options");
+    EXPECT_EQ(console_cell(&console, 9, 13).character, 'Q');
+    EXPECT_EQ(console_cell(&console, 1, 2).attribute, 15);
+    EXPECT_EQ(screen_text(&console, 2), std::string(80, ' '));
+    EXPECT_EQ(screen_text(&console, 12), std::string(80, ' '));
+    EXPECT_FALSE(console.screen.cursor_visible);
+    EXPECT_EQ(flags(), ".........");
+}
+
+TEST_F(Checklist, LettersToggleInEitherCaseUntilTheFirstQ) {
+    const struct {
+        const char* typed;
+        const char* flags;
+    } cases[] = {
+        {"q", "........."},       {"abcdQ", "ABCD....."}, {"ehiq", "....E..HI"}, {"aAq", "........."},
+        {"AbCdEfGhIq", "ABCDEFGHI"}, {"jzP19\r\x1b\b q", "........."},
+    };
+    for (const auto& test : cases) {
+        run(keys_of(test.typed));
+        EXPECT_EQ(flags(), test.flags) << test.typed;
+    }
+}
+
+TEST_F(Checklist, TakesNoKeyAfterItsQ) {
+    script.keys = keys_of("Qa");
+    scripted_console_start(&console, &script);
+    record = ApplicationRecord{};
+    run_capability_checklist(&console, &record);
+    EXPECT_EQ(script.next, 1u);
+    EXPECT_EQ(flags(), ".........");
+}
+
+TEST_F(Checklist, MarksAreYellowXAndBlackBlank) {
+    run(keys_of("abbq"));
+    EXPECT_EQ(console_cell(&console, 6, 3).character, 'X');
+    EXPECT_EQ(console_cell(&console, 6, 3).attribute, 14);
+    EXPECT_EQ(console_cell(&console, 6, 4).character, ' ');
+    EXPECT_EQ(console_cell(&console, 6, 4).attribute, 0);
+    EXPECT_EQ(console.screen.attribute, 0);  // the last mark's colours stay in force
+}
+
+TEST_F(Checklist, KeysWithoutACharacterNeverActAsLetters) {
+    // As characters these scan codes would be H, Q, P, G, I and D.
+    run({{0, 0x48}, {0, 0x51}, {0, 0x50}, {0, 0x47}, {0, 0x49}, {0, 0x44}, {'q', 0x10}});
+    EXPECT_EQ(flags(), ".........");
+}
+
+}  // namespace
