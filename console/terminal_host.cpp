@@ -67,8 +67,13 @@ void stop_with_terminal_restored(int signal_number) {
     resumed = 1;
 }
 
-constexpr int ending_signals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGINT,
-                                  SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
+// Every signal whose default action ends the program, crashes among them.
+constexpr int ending_signals[] = {SIGTERM, SIGHUP,  SIGQUIT, SIGINT,  SIGPIPE, SIGALRM,   SIGUSR1, SIGUSR2,
+                                  SIGXCPU, SIGXFSZ, SIGPROF, SIGVTALRM, SIGSEGV, SIGABRT, SIGBUS,  SIGFPE,
+                                  SIGILL,  SIGTRAP, SIGSYS};
+
+// A stack of its own for the handlers, so that a crash from a stack overflow still restores.
+alignas(16) char signal_stack[64 * 1024];
 
 void install_handler(int signal_number, void (*handler)(int), int flags) {
     struct sigaction action {};
@@ -79,8 +84,12 @@ void install_handler(int signal_number, void (*handler)(int), int flags) {
 }
 
 void install_signal_handlers() {
+    stack_t stack{};
+    stack.ss_sp = signal_stack;
+    stack.ss_size = sizeof signal_stack;
+    sigaltstack(&stack, nullptr);
     for (int signal_number : ending_signals) {
-        install_handler(signal_number, restore_and_reraise, static_cast<int>(SA_RESETHAND | SA_NODEFER));
+        install_handler(signal_number, restore_and_reraise, static_cast<int>(SA_RESETHAND | SA_NODEFER | SA_ONSTACK));
     }
     install_handler(SIGWINCH, note_window_change, 0);
     install_handler(SIGTSTP, stop_with_terminal_restored, SA_NODEFER);

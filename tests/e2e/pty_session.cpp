@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -85,6 +86,8 @@ void pty_session_start(PtySession* session, const std::string& directory, PtyOpt
     size.ws_col = static_cast<unsigned short>(options.columns);
     session->pid = forkpty(&session->master, nullptr, nullptr, &size);
     if (session->pid == 0) {
+        rlimit no_core{0, 0};
+        setrlimit(RLIMIT_CORE, &no_core);  // the crash signals of the tests leave no core files
         if (chdir(directory.c_str()) != 0) {
             _exit(126);
         }

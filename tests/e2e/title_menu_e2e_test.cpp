@@ -1,11 +1,14 @@
 // The built program under a pseudo-terminal: the title menu as a terminal shows it, and its ending.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <csignal>
+#include <cstring>
+#include <sys/ioctl.h>
 #include <termios.h>
 
 #include "tests/e2e/pty_session.h"
@@ -99,12 +102,43 @@ TEST_F(TitleMenuRun, ArrowKeyGoesOnAndLeavesNoStrayKey) {
     EXPECT_EQ(emulated_cursor_column(&session.terminal), 2);
 }
 
-TEST_F(TitleMenuRun, EndingSignalRestoresTheLineDiscipline) {
-    kill(session.pid, SIGTERM);
-    ASSERT_TRUE(pty_session_wait_exit(&session));
-    EXPECT_TRUE(WIFSIGNALED(session.status));
-    EXPECT_EQ(WTERMSIG(session.status), SIGTERM);
-    expect_line_discipline_back();
+TEST_F(TitleMenuRun, EndingAndCrashSignalsRestoreTheLineDisciplineFirst) {
+    const int signals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGPIPE};
+    for (int signal_number : signals) {
+        if (signal_number != signals[0]) {
+            pty_session_close(&session);
+            pty_session_start(&session, directory);
+            ASSERT_TRUE(pty_session_wait_for(&session, [&] { return menu_shown(); }));
+        }
+        kill(session.pid, signal_number);
+        ASSERT_TRUE(pty_session_wait_exit(&session)) << strsignal(signal_number);
+        EXPECT_TRUE(WIFSIGNALED(session.status)) << strsignal(signal_number);
+        EXPECT_EQ(WTERMSIG(session.status), signal_number);
+        expect_line_discipline_back();
+        EXPECT_NE(session.output.rfind("\x1b[?7h"), std::string::npos) << strsignal(signal_number);
+    }
+}
+
+TEST_F(TitleMenuRun, ResizedTerminalIsRepaintedWhole) {
+    winsize small{};
+    small.ws_row = 10;
+    small.ws_col = 40;
+    emulated_terminal_resize(&session.terminal, 10, 40);
+    ioctl(session.master, TIOCSWINSZ, &small);
+    pty_session_settle(&session);
+    EXPECT_EQ(session.terminal.scrolled_lines, 0);
+    winsize whole{};
+    whole.ws_row = 25;
+    whole.ws_col = 80;
+    emulated_terminal_resize(&session.terminal, 25, 80);
+    size_t before = session.output.size();
+    ioctl(session.master, TIOCSWINSZ, &whole);
+    ASSERT_TRUE(pty_session_wait_for(&session, [&] {
+        return session.output.find("Orvane Application Generator v1.1", before) != std::string::npos;
+    })) << "the whole screen is sent again";
+    ASSERT_TRUE(pty_session_wait_for(&session, [&] { return menu_shown(); }));
+    expect_text(25, 1, "Orvane Application Generator v1.1", 14);
+    expect_text(5, 6, "2. Quit to DOS", 10);
 }
 
 TEST_F(TitleMenuRun, TerminalGoingAwayEndsTheRunAtOnce) {
@@ -123,6 +157,36 @@ TEST_F(TitleMenuRun, TerminalGoingAwayEndsTheRunAtOnce) {
     bool hung_up = WIFSIGNALED(status) && WTERMSIG(status) == SIGHUP;
     bool lost = WIFEXITED(status) && WEXITSTATUS(status) == 3;
     EXPECT_TRUE(hung_up || lost) << "wait status " << status;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(NoTerminal, SaysSoOnStandardErrorAndExitsWithStatusTwo) {
+    int error_pipe[2];
+    ASSERT_EQ(pipe(error_pipe), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+        setsid();  // a new session has no controlling terminal, so /dev/tty cannot be opened
+        dup2(error_pipe[1], STDERR_FILENO);
+        close(error_pipe[0]);
+        execl(ORVANE_APPGEN_BINARY, "orvane-appgen", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(error_pipe[1]);
+    std::string error_text;
+    char buffer[512];
+    for (ssize_t length; (length = read(error_pipe[0], buffer, sizeof buffer)) > 0;) {
+        error_text.append(buffer, static_cast<size_t>(length));
+    }
+    close(error_pipe[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    EXPECT_NE(error_text.find("/dev/tty"), std::string::npos) << error_text;
+    EXPECT_EQ(std::count(error_text.begin(), error_text.end(), '\n'), 1) << error_text;
 }
 
 }  // namespace
