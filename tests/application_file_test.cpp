@@ -4,7 +4,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
-#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,13 +43,6 @@ const char summary_lines[] =
 
 const char node_list_start[] = ",999,The_Night_Owl,Saint_Paul_MN,John_Smith,1-612-555-0142,";
 
-std::string read_whole(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream content;
-    content << file.rdbuf();
-    return content.str();
-}
-
 class ApplicationFile : public testing::Test {
 protected:
     void SetUp() override {
@@ -85,7 +77,7 @@ TEST_F(ApplicationFile, WorkedExampleWithoutZyxEndsWithAComma) {
     ApplicationRecord record = example_record("14400", {V32, V32B, V42, V42B});
     console_set_attribute(&console, 0x0E);
     ASSERT_EQ(write_file(&record), 0);
-    EXPECT_EQ(read_whole("Smith.app"),
+    EXPECT_EQ(read_whole_file("Smith.app"),
               std::string(summary_lines) + "Flags     : V32, V32B, V42, V42B,\n" + node_list_start +
                   "9600,V32,V32B,V42,V42B,");
     EXPECT_EQ(standard_output, "Smith.app\n");
@@ -97,7 +89,7 @@ TEST_F(ApplicationFile, WorkedExampleWithoutZyxEndsWithAComma) {
 TEST_F(ApplicationFile, WorkedExampleWithZyxEndsWithALineFeed) {
     ApplicationRecord record = example_record("2400", {CM, HST, ZYX});
     ASSERT_EQ(write_file(&record), 0);
-    EXPECT_EQ(read_whole("Smith.app"), std::string(summary_lines) + "Flags     : CM, HST, ZYX\n\n" + node_list_start +
+    EXPECT_EQ(read_whole_file("Smith.app"), std::string(summary_lines) + "Flags     : CM, HST, ZYX\n\n" + node_list_start +
                                            "2400,CM,HST,ZYX\n");
 }
 
@@ -154,7 +146,7 @@ TEST_F(ApplicationFile, ExistingFileIsReplaced) {
     }
     ApplicationRecord record = example_record("2400", {});
     ASSERT_EQ(write_file(&record), 0);
-    EXPECT_EQ(read_whole("Smith.app"), std::string(summary_lines) + "Flags     :\n" + node_list_start + "2400,");
+    EXPECT_EQ(read_whole_file("Smith.app"), std::string(summary_lines) + "Flags     :\n" + node_list_start + "2400,");
 }
 
 TEST_F(ApplicationFile, FailuresPrintTheirLineBelowTheNameAndGiveStatusOne) {
@@ -188,7 +180,7 @@ TEST_F(ApplicationFile, NameBeyondAsciiIsShownAndCreatedInUtf8WhileTheContentKee
     std::strcpy(record.file_name, "M\x81ller.app");
     ASSERT_EQ(write_file(&record), 0);
     EXPECT_EQ(standard_output, "M\u00fcller.app\n");
-    std::string content = read_whole("M\u00fcller.app");
+    std::string content = read_whole_file("M\u00fcller.app");
     EXPECT_NE(content.find("Name      : Ren\x82_M\x81ller\n"), std::string::npos);
 }
 

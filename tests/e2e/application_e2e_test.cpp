@@ -1,8 +1,6 @@
 // Whole runs of the built program: menu, questions, checklist, file, exactly as a user makes them.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <sys/stat.h>
 #include <termios.h>
 
@@ -22,29 +20,15 @@ const char worked_example_1[] =
     "Flags     : V32, V32B, V42, V42B,\n"
     ",999,The_Night_Owl,Saint_Paul_MN,John_Smith,1-612-555-0142,9600,V32,V32B,V42,V42B,";
 
-std::string read_whole(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream content;
-    content << file.rdbuf();
-    return content.str();
-}
-
 class ApplicationRun : public testing::Test {
 protected:
     void start(bool standard_output_to_pipe) {
         PtyOptions options;
         options.standard_output_to_pipe = standard_output_to_pipe;
         pty_session_start(&session, directory, options);
-        ASSERT_TRUE(wait_for_text(1, 8, "Choose:"));
+        ASSERT_TRUE(pty_session_wait_for_text(&session, 1, 8, "Choose:"));
     }
     void TearDown() override { pty_session_close(&session); }
-
-    bool wait_for_text(int column, int row, const std::string& text) {
-        return pty_session_wait_for(&session, [&] {
-            return emulated_row_text(&session.terminal, row, column, column + static_cast<int>(text.size()) - 1) ==
-                   text;
-        });
-    }
 
     std::string directory = make_temporary_directory();
     PtySession session;
@@ -53,21 +37,21 @@ protected:
 TEST_F(ApplicationRun, WorkedExampleByteForByteWithTheNameOnStandardOutput) {
     start(true);
     pty_session_send(&session, std::string("1") + answers);
-    ASSERT_TRUE(wait_for_text(1, 1, "Choose your BBS's options:"));
+    ASSERT_TRUE(pty_session_wait_for_text(&session, 1, 1, "Choose your BBS's options:"));
     EXPECT_FALSE(session.terminal.cursor_visible);
     pty_session_send(&session, "a");
-    ASSERT_TRUE(wait_for_text(5, 3, "[X]"));
+    ASSERT_TRUE(pty_session_wait_for_text(&session, 5, 3, "[X]"));
     EmulatedCell mark = emulated_cell(&session.terminal, 6, 3);
     EXPECT_EQ(mark.foreground, 14);
     EXPECT_EQ(mark.background, 0);
     pty_session_send(&session, "B\x1b[Acd");  // Up is no letter H
-    ASSERT_TRUE(wait_for_text(5, 6, "[X]"));
+    ASSERT_TRUE(pty_session_wait_for_text(&session, 5, 6, "[X]"));
     EXPECT_EQ(emulated_row_text(&session.terminal, 10, 5, 7), "[ ]");
     pty_session_send(&session, "q");
     ASSERT_TRUE(pty_session_wait_exit(&session));
     EXPECT_EQ(pty_exit_code(&session), 0);
     EXPECT_EQ(session.standard_output_text, "Smith.app\n");
-    EXPECT_EQ(read_whole(directory + "/Smith.app"), worked_example_1);
+    EXPECT_EQ(read_whole_file(directory + "/Smith.app"), worked_example_1);
     for (int row = 1; row <= 25; ++row) {
         EXPECT_EQ(emulated_row_text(&session.terminal, row), std::string(80, ' ')) << "row " << row;
     }
@@ -76,12 +60,12 @@ TEST_F(ApplicationRun, WorkedExampleByteForByteWithTheNameOnStandardOutput) {
 TEST_F(ApplicationRun, ToggledTwiceIsOffAndTheBoxBlankAgain) {
     start(true);
     pty_session_send(&session, std::string("1") + answers + "hH");
-    ASSERT_TRUE(wait_for_text(1, 1, "Choose your BBS's options:"));
+    ASSERT_TRUE(pty_session_wait_for_text(&session, 1, 1, "Choose your BBS's options:"));
     pty_session_settle(&session);
     EXPECT_EQ(emulated_row_text(&session.terminal, 10, 5, 7), "[ ]");
     pty_session_send(&session, "Q");
     ASSERT_TRUE(pty_session_wait_exit(&session));
-    std::string content = read_whole(directory + "/Smith.app");
+    std::string content = read_whole_file(directory + "/Smith.app");
     EXPECT_EQ(content.substr(content.size() - 6), ",9600,");
 }
 

@@ -6,6 +6,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <fstream>
+#include <sstream>
 #include <poll.h>
 #include <pty.h>
 #include <sys/resource.h>
@@ -69,6 +71,13 @@ std::string make_temporary_directory() {
     return made != nullptr ? std::string(made) : std::string("/tmp");
 }
 
+std::string read_whole_file(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream content;
+    content << file.rdbuf();
+    return content.str();
+}
+
 void pty_session_start(PtySession* session, const std::string& directory, PtyOptions options) {
     session->output.clear();
     session->standard_output_text.clear();
@@ -126,6 +135,17 @@ bool pty_session_wait_for(PtySession* session, const std::function<bool()>& cond
         pump(session, static_cast<int>(left < 20 ? left : 20));
     }
     return true;
+}
+
+bool pty_session_wait_for_text(PtySession* session, int column, int row, const std::string& text) {
+    int last = column + static_cast<int>(text.size()) - 1;
+    return pty_session_wait_for(session, [&] { return emulated_row_text(&session->terminal, row, column, last) == text; });
+}
+
+bool pty_session_wait_for_cursor(PtySession* session, int column, int row) {
+    return pty_session_wait_for(session, [&] {
+        return emulated_cursor_column(&session->terminal) == column && emulated_cursor_row(&session->terminal) == row;
+    });
 }
 
 void pty_session_settle(PtySession* session, int quiet_ms) {

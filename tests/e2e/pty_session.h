@@ -28,6 +28,8 @@ struct PtyOptions {
 
 // A fresh temporary directory for one run's files.
 std::string make_temporary_directory();
+// A file's whole content, or nothing when it cannot be read.
+std::string read_whole_file(const std::string& path);
 
 void pty_session_start(PtySession* session, const std::string& directory, PtyOptions options = {});
 void pty_session_send(PtySession* session, const std::string& bytes);
@@ -37,6 +39,9 @@ bool pty_session_wait_for(PtySession* session, const std::function<bool()>& cond
 void pty_session_settle(PtySession* session, int quiet_ms = 100);
 // Waits for the program to end; false when it had not ended in time.
 bool pty_session_wait_exit(PtySession* session, int timeout_ms = 5000);
+// Waits until the text stands at column, row of the terminal, or the cursor stands there.
+bool pty_session_wait_for_text(PtySession* session, int column, int row, const std::string& text);
+bool pty_session_wait_for_cursor(PtySession* session, int column, int row);
 // Ends the program if it still runs and frees everything.
 void pty_session_close(PtySession* session);
 

@@ -31,22 +31,9 @@ class QuestionnaireRun : public testing::Test {
 protected:
     void SetUp() override {
         pty_session_start(&session, make_temporary_directory());
-        ASSERT_TRUE(wait_for_text(1, 8, "Choose:"));
+        ASSERT_TRUE(pty_session_wait_for_text(&session, 1, 8, "Choose:"));
     }
     void TearDown() override { pty_session_close(&session); }
-
-    bool wait_for_text(int column, int row, const std::string& text) {
-        return pty_session_wait_for(&session, [&] {
-            return emulated_row_text(&session.terminal, row, column, column + static_cast<int>(text.size()) - 1) ==
-                   text;
-        });
-    }
-
-    bool wait_for_cursor(int column, int row) {
-        return pty_session_wait_for(&session, [&] {
-            return emulated_cursor_column(&session.terminal) == column && emulated_cursor_row(&session.terminal) == row;
-        });
-    }
 
     void expect_bar(const QuestionOnScreen& question) {
         int row = question.prompt_row + 1;
@@ -67,8 +54,8 @@ protected:
 TEST_F(QuestionnaireRun, EachPromptAndBarInPlaceWithTheCursorWhereItsEditorStarts) {
     pty_session_send(&session, "1");
     for (const QuestionOnScreen& question : questions) {
-        ASSERT_TRUE(wait_for_text(1, question.prompt_row, question.prompt)) << question.prompt;
-        ASSERT_TRUE(wait_for_cursor(question.start_column, question.prompt_row + 1)) << question.prompt;
+        ASSERT_TRUE(pty_session_wait_for_text(&session, 1, question.prompt_row, question.prompt)) << question.prompt;
+        ASSERT_TRUE(pty_session_wait_for_cursor(&session, question.start_column, question.prompt_row + 1)) << question.prompt;
         for (int column = 1; column <= static_cast<int>(std::strlen(question.prompt)); ++column) {
             EmulatedCell cell = emulated_cell(&session.terminal, column, question.prompt_row);
             EXPECT_EQ(cell.background, 0);
@@ -78,7 +65,7 @@ TEST_F(QuestionnaireRun, EachPromptAndBarInPlaceWithTheCursorWhereItsEditorStart
         }
         expect_bar(question);
         pty_session_send(&session, question.answer);
-        ASSERT_TRUE(wait_for_text(1, question.prompt_row + 1, question.shown)) << question.prompt;
+        ASSERT_TRUE(pty_session_wait_for_text(&session, 1, question.prompt_row + 1, question.shown)) << question.prompt;
         expect_bar(question);
         if (&question != &questions[7]) {
             pty_session_send(&session, "\r");
@@ -94,7 +81,7 @@ TEST_F(QuestionnaireRun, KeysTypedAheadAndPastedLinesAllArrive) {
     pty_session_send(&session,
                      "1John Smith\rThe Night Owl\rHomebrew\x7f\x7f\x7f\x7f\x7f\x7f\x7f\x7fWildcat\r"
                      "14400\r6125550142\rSaint Paul\rMN\rMore\x1b[D\x1b[D\x1b[D\x1b[Dmore mail");
-    ASSERT_TRUE(wait_for_text(1, 23, "more mail"));
+    ASSERT_TRUE(pty_session_wait_for_text(&session, 1, 23, "more mail"));
     for (const QuestionOnScreen& question : questions) {
         EXPECT_EQ(emulated_row_text(&session.terminal, question.prompt_row, 1,
                                     static_cast<int>(std::strlen(question.prompt))),
