@@ -140,6 +140,11 @@ KeyDecodeResult decode_escape(const unsigned char* bytes, int length) {
     return key_result(1, byte_keystroke(escape));
 }
 
+// A byte above 127 that is no part of UTF-8 comes from an 8-bit terminal: it is that code itself.
+KeyDecodeResult eight_bit_byte(unsigned char byte) {
+    return key_result(1, KeyStroke{byte, 0});
+}
+
 bool is_continuation(unsigned char byte) {
     return byte >= 0x80 && byte <= 0xBF;
 }
@@ -165,7 +170,7 @@ KeyDecodeResult decode_utf8(const unsigned char* bytes, int length) {
         second_low = lead == 0xF0 ? 0x90 : 0x80;
         second_high = lead == 0xF4 ? 0x8F : 0xBF;
     } else {
-        return swallowed(1);
+        return eight_bit_byte(lead);
     }
     for (int index = 1; index < size; ++index) {
         if (index == length) {
@@ -174,7 +179,7 @@ KeyDecodeResult decode_utf8(const unsigned char* bytes, int length) {
         unsigned char byte = bytes[index];
         bool fits = index == 1 ? byte >= second_low && byte <= second_high : is_continuation(byte);
         if (!fits) {
-            return swallowed(index);
+            return eight_bit_byte(lead);
         }
         glyph = (glyph << 6) | (byte & 0x3F);
     }
@@ -203,7 +208,7 @@ KeyDecodeResult decode_key_at_timeout(const unsigned char* bytes, int length) {
         return result;
     }
     if (bytes[0] != escape) {
-        return swallowed(length);  // a UTF-8 character cut short
+        return eight_bit_byte(bytes[0]);  // not UTF-8 after all: the rest follows on its own
     }
     if (length == 1 || bytes[1] == escape) {
         return key_result(1, byte_keystroke(escape));

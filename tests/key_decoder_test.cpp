@@ -149,12 +149,13 @@ const DecodeCase decode_cases[] = {
     {"\xe2\x82\xac", {}},
     {"\xf0\x9f\x98\x80", {}},
     {"\xe2\x82\xac" "b", {{'b', 0x30}}},
-    // Malformed UTF-8 is dropped, and the byte that broke it is a key of its own.
-    {"\xc3" "a", {{'a', 0x1E}}},
-    {"\x80" "a", {{'a', 0x1E}}},
-    {"\xc0\xaf", {}},
-    {"\xed\xa0\x80", {}},
-    {"\xff", {}},
+    // Bytes that are no UTF-8, as an 8-bit terminal sends them, are their own codes.
+    {"\xc3" "a", {{0xC3, 0}, {'a', 0x1E}}},
+    {"\x80" "a", {{0x80, 0}, {'a', 0x1E}}},
+    {"\xc0\xaf", {{0xC0, 0}, {0xAF, 0}}},
+    {"\xed\xa0\x80", {{0xED, 0}, {0xA0, 0}, {0x80, 0}}},
+    {"\xe2\x96" "b", {{0xE2, 0}, {0x96, 0}, {'b', 0x30}}},
+    {"\xff", {{0xFF, 0}}},
     // Unknown sequences are swallowed through their final byte.
     {"\x1b[200~" "x", {{'x', 0x2D}}},
     {"\x1b[?1;2c" "x", {{'x', 0x2D}}},
@@ -200,7 +201,7 @@ TEST(KeyDecoder, PrefixesWaitForMoreAndTimeOutAsThePcWouldSeeThem) {
         {"\x1bO", KeyDecodeStatus::key, {0, 0x18}, 2},
         {"\x1b[1;5", KeyDecodeStatus::swallowed, {0, 0}, 5},
         {"\x1b\x1b", KeyDecodeStatus::key, {27, 0x01}, 1},
-        {"\xe2\x96", KeyDecodeStatus::swallowed, {0, 0}, 2},
+        {"\xe2\x96", KeyDecodeStatus::key, {0xE2, 0}, 1},
     };
     for (const auto& test : cases) {
         const unsigned char* bytes = reinterpret_cast<const unsigned char*>(test.bytes);
