@@ -63,6 +63,26 @@ bool pump(PtySession* session, int wait_ms) {
     return got;
 }
 
+// The shell's part: the program in its own foreground process group, waited for until it ends.
+[[noreturn]] void run_as_job(const char* program, int report) {
+    pid_t job = fork();
+    if (job == 0) {
+        setpgid(0, 0);
+        execl(program, program, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    setpgid(job, job);
+    signal(SIGTTOU, SIG_IGN);
+    tcsetpgrp(STDIN_FILENO, job);
+    ssize_t ignored = write(report, &job, sizeof job);
+    static_cast<void>(ignored);
+    close(report);
+    int status = 0;
+    while (waitpid(job, &status, 0) < 0 && errno == EINTR) {
+    }
+    _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+}
+
 }  // namespace
 
 std::string make_temporary_directory() {
@@ -90,6 +110,10 @@ void pty_session_start(PtySession* session, const std::string& directory, PtyOpt
     if (options.standard_output_to_pipe && pipe(pipe_fds) != 0) {
         std::abort();
     }
+    int job_pipe[2] = {-1, -1};
+    if (options.as_job && pipe(job_pipe) != 0) {
+        std::abort();
+    }
     winsize size{};
     size.ws_row = static_cast<unsigned short>(options.rows);
     size.ws_col = static_cast<unsigned short>(options.columns);
@@ -105,8 +129,20 @@ void pty_session_start(PtySession* session, const std::string& directory, PtyOpt
             close(pipe_fds[0]);
             close(pipe_fds[1]);
         }
+        if (options.as_job) {
+            run_as_job(options.program, job_pipe[1]);
+        }
         execl(options.program, options.program, static_cast<char*>(nullptr));
         _exit(127);
+    }
+    session->program_pid = session->pid;
+    if (options.as_job) {
+        close(job_pipe[1]);
+        if (read(job_pipe[0], &session->program_pid, sizeof session->program_pid) !=
+            static_cast<ssize_t>(sizeof session->program_pid)) {
+            session->program_pid = session->pid;
+        }
+        close(job_pipe[0]);
     }
     if (pipe_fds[1] >= 0) {
         close(pipe_fds[1]);

@@ -9,7 +9,8 @@
 
 struct PtySession {
     int master;
-    pid_t pid;
+    pid_t pid;          // the process under the pseudo-terminal
+    pid_t program_pid;  // the program itself: pid, or the job under it
     EmulatedTerminal terminal;
     std::string output;           // every byte the program sent to the terminal
     int standard_output;          // read end of the program's standard output, or -1
@@ -24,6 +25,10 @@ struct PtyOptions {
     int columns = 80;
     bool standard_output_to_pipe = false;
     const char* program = ORVANE_APPGEN_BINARY;
+    // Run as a shell runs a job: in a process group of its own in the foreground, under a parent
+    // in the same session, so that stop signals stop it. The session's status is then the
+    // program's exit code, or 128 plus the signal that ended it.
+    bool as_job = false;
 };
 
 // A fresh temporary directory for one run's files.

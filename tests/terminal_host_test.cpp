@@ -1,0 +1,154 @@
+// The host layer on a pseudo-terminal pair of the test's own: modes, keys, and the terminal going away.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "console/terminal_host.h"
+
+namespace {
+
+TerminalHost host;
+
+class TerminalHostPair : public testing::Test {
+protected:
+    void SetUp() override {
+        master = posix_openpt(O_RDWR | O_NOCTTY);
+        ASSERT_GE(master, 0);
+        ASSERT_EQ(grantpt(master), 0);
+        ASSERT_EQ(unlockpt(master), 0);
+        slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+        ASSERT_GE(slave, 0);
+        tcgetattr(slave, &cooked);
+    }
+    void TearDown() override {
+        if (master >= 0) {
+            close(master);
+        }
+        close(slave);
+    }
+
+    // Runs body in a child on the slave side; gives its wait status.
+    template <typename Body>
+    pid_t start_child(Body body) {
+        pid_t pid = fork();
+        if (pid == 0) {
+            close(master);
+            body();
+            _exit(0);
+        }
+        return pid;
+    }
+
+    int master = -1;
+    int slave = -1;
+    termios cooked{};
+};
+
+TEST_F(TerminalHostPair, RawModeWhileOpenAndEveryModeBackAfterClose) {
+    ConsoleScreen screen{};
+    ASSERT_TRUE(terminal_host_open(&host, slave, slave));
+    termios raw{};
+    tcgetattr(slave, &raw);
+    EXPECT_EQ(raw.c_lflag & (ECHO | ICANON | ISIG | IEXTEN), 0u);
+    EXPECT_EQ(raw.c_iflag & (ICRNL | IXON | IXOFF), 0u);
+    EXPECT_EQ(raw.c_oflag & OPOST, 0u);
+    terminal_host_close(&host, &screen);
+    termios after{};
+    tcgetattr(slave, &after);
+    EXPECT_EQ(after.c_lflag, cooked.c_lflag);
+    EXPECT_EQ(after.c_iflag, cooked.c_iflag);
+    EXPECT_EQ(after.c_oflag, cooked.c_oflag);
+    std::string bytes;
+    char sent[64];
+    for (pollfd ready{master, POLLIN, 0}; bytes.size() < 10 && poll(&ready, 1, 500) > 0;) {
+        ssize_t length = read(master, sent, sizeof sent);
+        ASSERT_GT(length, 0);
+        bytes.append(sent, static_cast<size_t>(length));
+    }
+    ASSERT_EQ(bytes.size(), 10u);
+    EXPECT_EQ(bytes.substr(0, 5), "\x1b[?7l");
+    EXPECT_EQ(bytes.substr(bytes.size() - 5), "\x1b[?7h");
+}
+
+TEST_F(TerminalHostPair, NotATerminalIsRefusedWithNothingChanged) {
+    int null = open("/dev/null", O_RDWR);
+    EXPECT_FALSE(terminal_host_open(&host, null, null));
+    close(null);
+}
+
+TEST_F(TerminalHostPair, KeysSplitAcrossWritesAndTypedAheadAllArrive) {
+    int keys_out[2];
+    ASSERT_EQ(pipe(keys_out), 0);
+    pid_t child = start_child([&] {
+        ConsoleScreen screen{};
+        terminal_host_open(&host, slave, slave);
+        for (int key = 0; key < 6; ++key) {
+            KeyStroke stroke = terminal_host_read_key(&host, &screen);
+            unsigned char pair[2] = {stroke.character, stroke.scan};
+            ssize_t ignored = write(keys_out[1], pair, 2);
+            static_cast<void>(ignored);
+        }
+        terminal_host_close(&host, &screen);
+    });
+    close(keys_out[1]);
+    // Half a sequence, a pause shorter than the sequence timeout, then the rest and keys behind it.
+    ASSERT_EQ(write(master, "\x1b[", 2), 2);
+    usleep(20000);
+    ASSERT_EQ(write(master, "Dab", 3), 3);
+    usleep(20000);
+    ASSERT_EQ(write(master, "\xc3", 1), 1);
+    usleep(10000);
+    ASSERT_EQ(write(master, "\xa9\x1b", 2), 2);  // é, then a lone Escape
+    usleep(150000);
+    ASSERT_EQ(write(master, "\r", 1), 1);
+    unsigned char received[12];
+    size_t got = 0;
+    while (got < sizeof received) {
+        ssize_t length = read(keys_out[0], received + got, sizeof received - got);
+        if (length <= 0) {
+            break;
+        }
+        got += static_cast<size_t>(length);
+    }
+    close(keys_out[0]);
+    const unsigned char expected[12] = {0, 0x4B, 'a', 0x1E, 'b', 0x30, 130, 0, 27, 0x01, 13, 0x1C};
+    ASSERT_EQ(got, sizeof expected);
+    EXPECT_EQ(std::memcmp(received, expected, sizeof expected), 0);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+TEST_F(TerminalHostPair, TerminalGoingAwayEndsAtOnceWithStatusThreeAndWithoutSpinning) {
+    pid_t child = start_child([&] {
+        ConsoleScreen screen{};
+        terminal_host_open(&host, slave, slave);
+        terminal_host_read_key(&host, &screen);
+        _exit(99);  // never reached: the read ends the program
+    });
+    usleep(50000);
+    close(master);
+    master = -1;
+    auto start = std::chrono::steady_clock::now();
+    int status = 0;
+    rusage usage{};
+    pid_t ended = 0;
+    while (ended == 0 && std::chrono::steady_clock::now() - start < std::chrono::seconds(1)) {
+        ended = wait4(child, &status, WNOHANG, &usage);
+        usleep(5000);
+    }
+    ASSERT_EQ(ended, child) << "still running a second after the terminal closed";
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), exit_status_terminal_lost);
+    EXPECT_LT(usage.ru_utime.tv_sec * 1000000 + usage.ru_utime.tv_usec, 200000) << "spent its time spinning";
+}
+
+}  // namespace
