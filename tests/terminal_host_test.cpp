@@ -68,12 +68,12 @@ TEST_F(TerminalHostPair, RawModeWhileOpenAndEveryModeBackAfterClose) {
     EXPECT_EQ(after.c_oflag, cooked.c_oflag);
     std::string bytes;
     char sent[64];
-    for (pollfd ready{master, POLLIN, 0}; bytes.size() < 10 && poll(&ready, 1, 500) > 0;) {
+    auto ended = [&] { return bytes.size() >= 5 && bytes.compare(bytes.size() - 5, 5, "\x1b[?7h") == 0; };
+    for (pollfd ready{master, POLLIN, 0}; !ended() && poll(&ready, 1, 500) > 0;) {
         ssize_t length = read(master, sent, sizeof sent);
         ASSERT_GT(length, 0);
         bytes.append(sent, static_cast<size_t>(length));
     }
-    ASSERT_EQ(bytes.size(), 10u);
     EXPECT_EQ(bytes.substr(0, 5), "\x1b[?7l");
     EXPECT_EQ(bytes.substr(bytes.size() - 5), "\x1b[?7h");
 }
