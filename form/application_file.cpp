@@ -142,10 +142,11 @@ int format_application_file(const ApplicationRecord* record, char* out) {
     return text.length;
 }
 
-void host_name_of(const char* name, char* out) {
+void host_name_of(const char* name, char* out, bool for_terminal) {
     for (; *name != '\0'; ++name) {
         unsigned char code = static_cast<unsigned char>(*name);
-        if (code < 0x80) {
+        bool control = code < 0x20 || code == 0x7F;
+        if (code < 0x80 && !(control && for_terminal)) {
             *out++ = *name;
         } else {
             out += utf8_encode(cp437_glyph(code), out);
@@ -157,9 +158,11 @@ void host_name_of(const char* name, char* out) {
 int write_application_file(Console* console, ApplicationRecord* record, int standard_output) {
     console_clear(console);
     console_release_for_output(console);
+    char shown_name[file_name_capacity * 3 + 1];
+    host_name_of(record->file_name, shown_name, isatty(standard_output) == 1);
+    write_line(standard_output, shown_name);
     char host_name[file_name_capacity * 3 + 1];
-    host_name_of(record->file_name, host_name);
-    write_line(standard_output, host_name);
+    host_name_of(record->file_name, host_name, false);
     // Always in the current directory: a name with a slash in it cannot be created here.
     int file = holds_slash(record->file_name)
                    ? -1

@@ -15,5 +15,6 @@ void cap_top_speed(ApplicationRecord* record);
 constexpr int application_file_capacity = 1024;
 int format_application_file(const ApplicationRecord* record, char* out);
 
-// A name in code page 437 as the host shows it: codes 128-255 as UTF-8 (room for 3 bytes each).
-void host_name_of(const char* name, char* out);
+// A name in code page 437 as the host has it: codes 128-255 as UTF-8 (room for 3 bytes each).
+// For a terminal the control codes become their glyphs too, as a PC screen shows them.
+void host_name_of(const char* name, char* out, bool for_terminal);

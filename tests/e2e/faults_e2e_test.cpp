@@ -1,0 +1,359 @@
+// The built program under faults from outside: the terminal going away, signals at every stage,
+// stop and continue, resizes while typing, type-ahead, pastes, every code typed, terminal sizes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "console/cp437_glyphs.h"
+#include "tests/e2e/pty_session.h"
+
+namespace {
+
+const char answers[] = "John Smith\rThe Night Owl\rHomebrew\r14400\r6125550142\rSaint Paul\rMN\rMore mail\r";
+
+const char worked_example_1[] =
+    "Name      : John_Smith\n"
+    "BBS       : The_Night_Owl\n"
+    "Software  : Homebrew\n"
+    "BBS Number: 1-612-555-0142\n"
+    "Location  : Saint_Paul, MN\n"
+    "Reason    : More_mail\n"
+    "Flags     : V32, V32B, V42, V42B,\n"
+    ",999,The_Night_Owl,Saint_Paul_MN,John_Smith,1-612-555-0142,9600,V32,V32B,V42,V42B,";
+
+enum class Stage { menu, field, checklist };
+
+const Stage stages[] = {Stage::menu, Stage::field, Stage::checklist};
+
+const char* stage_name(Stage stage) {
+    return stage == Stage::menu ? "menu" : stage == Stage::field ? "field" : "checklist";
+}
+
+// The process state in /proc: T while stopped.
+bool stopped(pid_t pid) {
+    std::string stat = read_whole_file("/proc/" + std::to_string(pid) + "/stat");
+    size_t name_end = stat.rfind(')');
+    return name_end != std::string::npos && stat.compare(name_end + 2, 1, "T") == 0;
+}
+
+int files_in(const std::string& directory) {
+    int count = 0;
+    DIR* folder = opendir(directory.c_str());
+    while (dirent* entry = readdir(folder)) {
+        count += entry->d_name[0] != '.' ? 1 : 0;
+    }
+    closedir(folder);
+    return count;
+}
+
+class FaultRun : public testing::Test {
+protected:
+    void start(PtyOptions options = {}) {
+        directory = make_temporary_directory();
+        pty_session_start(&session, directory, options);
+        session_open = true;
+        tcgetattr(session.master, &cooked);
+        ASSERT_TRUE(pty_session_wait_for_text(&session, 1, 8, "Choose:"));
+        ASSERT_TRUE(pty_session_wait_for_cursor(&session, 8, 8));
+    }
+    void TearDown() override { stop(); }
+
+    void stop() {
+        if (session_open) {
+            pty_session_close(&session);
+            session_open = false;
+        }
+    }
+
+    void go_to(Stage stage) {
+        if (stage == Stage::field) {
+            pty_session_send(&session, "1Jo");
+            ASSERT_TRUE(pty_session_wait_for_text(&session, 1, 2, "Jo"));
+        } else if (stage == Stage::checklist) {
+            pty_session_send(&session, std::string("1") + answers + "a");
+            ASSERT_TRUE(pty_session_wait_for_text(&session, 5, 3, "[X]"));
+        }
+    }
+
+    bool raw() {
+        termios modes{};
+        tcgetattr(session.master, &modes);
+        return (modes.c_lflag & (ICANON | ECHO | ISIG)) == 0;
+    }
+
+    void expect_cooked() {
+        termios modes{};
+        tcgetattr(session.master, &modes);
+        EXPECT_EQ(modes.c_lflag & (ECHO | ICANON | ISIG | IEXTEN), cooked.c_lflag & (ECHO | ICANON | ISIG | IEXTEN));
+        EXPECT_EQ(modes.c_iflag & (ICRNL | IXON), cooked.c_iflag & (ICRNL | IXON));
+        EXPECT_EQ(modes.c_oflag & OPOST, cooked.c_oflag & OPOST);
+    }
+
+    void finish_run(const std::string& keys) {
+        pty_session_send(&session, keys);
+        ASSERT_TRUE(pty_session_wait_exit(&session, 10000));
+        ASSERT_EQ(pty_exit_code(&session), 0);
+    }
+
+    std::string directory;
+    PtySession session;
+    bool session_open = false;
+    termios cooked{};
+};
+
+TEST_F(FaultRun, TerminalClosingAtEveryStageEndsWithinASecondAndWritesNoFile) {
+    for (Stage stage : stages) {
+        start();
+        go_to(stage);
+        close(session.master);
+        session.master = open("/dev/null", O_RDONLY);
+        int status = 0;
+        pid_t ended = 0;
+        for (int wait = 0; wait < 100 && ended == 0; ++wait) {
+            usleep(10000);
+            ended = waitpid(session.pid, &status, WNOHANG);
+        }
+        ASSERT_EQ(ended, session.pid) << stage_name(stage);
+        session.exited = true;
+        bool hung_up = WIFSIGNALED(status) && WTERMSIG(status) == SIGHUP;
+        bool lost = WIFEXITED(status) && WEXITSTATUS(status) == 3;
+        EXPECT_TRUE(hung_up || lost) << stage_name(stage) << ": wait status " << status;
+        EXPECT_EQ(files_in(directory), 0) << stage_name(stage);
+        stop();
+    }
+}
+
+TEST_F(FaultRun, EndingSignalsAtEveryStageRestoreTheTerminalAndWriteNoFile) {
+    const int signals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+    for (Stage stage : stages) {
+        for (int signal_number : signals) {
+            start();
+            go_to(stage);
+            kill(session.pid, signal_number);
+            ASSERT_TRUE(pty_session_wait_exit(&session));
+            EXPECT_TRUE(WIFSIGNALED(session.status) && WTERMSIG(session.status) == signal_number)
+                << stage_name(stage) << " " << strsignal(signal_number);
+            expect_cooked();
+            EXPECT_EQ(files_in(directory), 0) << stage_name(stage) << " " << strsignal(signal_number);
+            stop();
+        }
+    }
+}
+
+TEST_F(FaultRun, StoppedAndContinuedItGivesTheTerminalBackThenTakesItAndRepaints) {
+    PtyOptions options;
+    options.as_job = true;
+    start(options);
+    pty_session_send(&session, "1Jo");
+    ASSERT_TRUE(pty_session_wait_for_text(&session, 1, 2, "Jo"));
+    ASSERT_TRUE(raw());
+    kill(session.program_pid, SIGTSTP);
+    ASSERT_TRUE(pty_session_wait_for(&session, [&] { return stopped(session.program_pid); }));
+    expect_cooked();
+    size_t before = session.output.size();
+    kill(session.program_pid, SIGCONT);
+    ASSERT_TRUE(pty_session_wait_for(&session, [&] { return raw(); }));
+    ASSERT_TRUE(pty_session_wait_for(&session, [&] {
+        return session.output.find("What is your full name:", before) != std::string::npos;
+    })) << "the whole screen is sent again";
+    pty_session_send(&session, "hn Smith\r");
+    ASSERT_TRUE(pty_session_wait_for_text(&session, 1, 2, "John Smith"));
+    ASSERT_TRUE(pty_session_wait_for_text(&session, 1, 4, "What is the name of your BBS:"));
+}
+
+TEST_F(FaultRun, ResizesWhileTypingLoseNoKeyAndRepaint) {
+    start();
+    pty_session_send(&session, "1");
+    ASSERT_TRUE(pty_session_wait_for_cursor(&session, 1, 2));
+    const char typed[] = "Johnathan Smithson";
+    for (int index = 0; typed[index] != '\0'; ++index) {
+        winsize size{};
+        size.ws_row = static_cast<unsigned short>(index % 2 == 0 ? 24 : 25);
+        size.ws_col = static_cast<unsigned short>(index % 2 == 0 ? 100 : 80);
+        ioctl(session.master, TIOCSWINSZ, &size);
+        pty_session_send(&session, std::string(1, typed[index]));
+    }
+    winsize whole{};
+    whole.ws_row = 25;
+    whole.ws_col = 80;
+    ioctl(session.master, TIOCSWINSZ, &whole);
+    ASSERT_TRUE(pty_session_wait_for_text(&session, 1, 2, typed));
+    pty_session_settle(&session);
+    EXPECT_EQ(emulated_row_text(&session.terminal, 1, 1, 23), "What is your full name:");
+    EXPECT_EQ(session.terminal.scrolled_lines, 0);
+}
+
+TEST_F(FaultRun, AWholeSessionInOneWriteGivesTheFileOfTypingKeyByKey) {
+    std::string keys = std::string("1") + answers + "abcdq";
+    start();
+    finish_run(keys);
+    std::string at_once = read_whole_file(directory + "/Smith.app");
+    stop();
+    start();
+    for (char key : keys) {
+        pty_session_send(&session, std::string(1, key));
+        pty_session_settle(&session, 2);
+    }
+    ASSERT_TRUE(pty_session_wait_exit(&session, 10000));
+    EXPECT_EQ(read_whole_file(directory + "/Smith.app"), at_once);
+    EXPECT_EQ(at_once, worked_example_1);
+}
+
+TEST_F(FaultRun, LongPasteStoresTheFieldsCapacityAndTheKeysAfterItGoOn) {
+    start();
+    std::string pasted;
+    for (int index = 0; index < 200; ++index) {
+        pasted += static_cast<char>('a' + index % 26);
+    }
+    std::string before_reason(answers, std::strlen(answers) - std::strlen("More mail\r"));
+    finish_run("1" + before_reason + pasted + "\rIq");
+    std::string content = read_whole_file(directory + "/Smith.app");
+    EXPECT_NE(content.find("Reason    : " + pasted.substr(0, 75) + "\nFlags     : CM,\n"), std::string::npos)
+        << content;
+}
+
+TEST_F(FaultRun, EscapeSequenceArrivingByteByByteIsStillOneKey) {
+    start();
+    pty_session_send(&session, "1abc");
+    ASSERT_TRUE(pty_session_wait_for_text(&session, 1, 2, "abc"));
+    for (const char* piece : {"\x1b", "[", "D", "\x1b", "O", "D"}) {
+        pty_session_send(&session, piece);
+        usleep(15000);
+    }
+    finish_run(std::string("X\r") + (answers + std::strlen("John Smith\r")) + "q");
+    std::string content = read_whole_file(directory + "/aX.app");
+    EXPECT_EQ(content.substr(0, 15), "Name      : aX\n");  // Enter ends it where the cursor stands
+}
+
+// Nothing but the program's own control sequences and cursor moves may reach the terminal.
+void expect_no_raw_control(const std::string& output) {
+    for (size_t index = 0; index < output.size(); ++index) {
+        unsigned char byte = static_cast<unsigned char>(output[index]);
+        if (byte == 0x1B) {
+            ASSERT_LT(index + 1, output.size());
+            ASSERT_EQ(output[index + 1], '[') << "at byte " << index;
+            index += 2;
+            while (index < output.size() && (output[index] < 0x40 || output[index] > 0x7E)) {
+                ++index;
+            }
+            continue;
+        }
+        bool allowed = byte >= 0x20 || byte == '\r' || byte == '\n' || byte == '\b' || byte == '\a';
+        ASSERT_TRUE(allowed && byte != 0x7F) << "raw control " << int{byte} << " at byte " << index;
+        ASSERT_FALSE(byte == 0xC2 && index + 1 < output.size() &&
+                     static_cast<unsigned char>(output[index + 1]) < 0xA0)
+            << "a C1 control at byte " << index;
+    }
+}
+
+std::string utf8_of(std::uint8_t code) {
+    char bytes[4];
+    return std::string(bytes, static_cast<size_t>(utf8_encode(cp437_glyph(code), bytes)));
+}
+
+TEST_F(FaultRun, EveryCodeTypedIsShownAsItsGlyphAndStoredAsItsByte) {
+    struct Chunk {
+        int first;
+        int last;
+        bool utf8;
+    } const chunks[] = {{1, 63, false}, {64, 126, false}, {128, 191, true}, {192, 255, true}, {128, 200, false}};
+    std::string before_reason(answers, std::strlen(answers) - std::strlen("More mail\r"));
+    for (const Chunk& chunk : chunks) {
+        start();
+        pty_session_send(&session, "1" + before_reason);
+        ASSERT_TRUE(pty_session_wait_for_cursor(&session, 1, 23));
+        std::string typed;
+        std::string stored;
+        std::string shown;
+        for (int code = chunk.first; code <= chunk.last && stored.size() < 75; ++code) {
+            // Backspace, Enter, Escape (which begins sequences) and the bell and line feed, whose
+            // echo moves nothing or moves down, come at the end of the run or not at all.
+            if (code == 8 || code == 13 || code == 27 || code == 7 || code == 10 || code == 127) {
+                continue;
+            }
+            typed += chunk.utf8 ? utf8_of(static_cast<std::uint8_t>(code)) : std::string(1, static_cast<char>(code));
+            stored += code == ' ' ? '_' : static_cast<char>(code);
+            shown += utf8_of(static_cast<std::uint8_t>(code));
+        }
+        pty_session_send(&session, typed);
+        ASSERT_TRUE(pty_session_wait_for_cursor(&session, static_cast<int>(stored.size()) + 1, 23));
+        EXPECT_EQ(emulated_row_text(&session.terminal, 23, 1, static_cast<int>(stored.size())), shown);
+        if (chunk.first == 1) {
+            pty_session_send(&session, "\x1b");  // Escape alone, once the sequence timeout has passed
+            usleep(100000);
+            pty_session_send(&session, "\a\n");
+            stored += "\x1b\a\n";
+        }
+        finish_run("\rq");
+        std::string content = read_whole_file(directory + "/Smith.app");
+        EXPECT_NE(content.find("Reason    : " + stored + "\nFlags"), std::string::npos)
+            << chunk.first << ": " << testing::PrintToString(content);
+        expect_no_raw_control(session.output);
+        stop();
+    }
+}
+
+TEST_F(FaultRun, ControlCodesInEveryFieldAreStoredAsTyped) {
+    start();
+    // Each field gets control codes up to its width; the phone number puts in its dashes.
+    std::string codes = "\x01\x02\x03\x04\x05\x06\t\x0b\x0c\x0e\x0f\x10\x11\x12\x13\x14\x15\x16\x17\x18\x19\x1a\x1c\x1d";
+    std::string keys = "1";
+    for (int field = 0; field < 8; ++field) {
+        keys += codes + "\r";
+    }
+    finish_run(keys + "q");
+    std::string name = "\x01\x02\x03\x04\x05\x06\t\x0b";
+    std::string content = read_whole_file(directory + "/" + name.substr(0, 8) + ".app");
+    EXPECT_EQ(content.substr(0, 12 + codes.size()), "Name      : " + codes);
+    EXPECT_NE(content.find("BBS Number: 1-\x01\x02\x03-\x04\x05\x06-\t\x0b\x0c\x0e\n"), std::string::npos);
+    EXPECT_NE(content.find("Location  : " + codes + ", \x01\x02\n"), std::string::npos);
+    expect_no_raw_control(session.output);
+    // The name on standard output, here the terminal, shows its control codes as their glyphs.
+    EXPECT_EQ(emulated_row_text(&session.terminal, 1, 1, 12),
+              "\u263A\u263B\u2665\u2666\u2663\u2660\u25CB\u2642.app");
+}
+
+TEST_F(FaultRun, EveryTerminalSizeShowsWithoutWrappingOrScrollingAndGrowingBackRepaints) {
+    const struct {
+        int rows;
+        int columns;
+    } sizes[] = {{24, 80}, {10, 40}, {60, 200}};
+    for (const auto& size : sizes) {
+        PtyOptions options;
+        options.rows = size.rows;
+        options.columns = size.columns;
+        start(options);
+        pty_session_send(&session, std::string("1") + answers);
+        ASSERT_TRUE(pty_session_wait_for_text(&session, 1, 1, "Choose your BBS's options:"));
+        pty_session_settle(&session);
+        EXPECT_EQ(session.terminal.scrolled_lines, 0) << size.rows << "x" << size.columns;
+        if (size.rows == 10) {
+            EXPECT_EQ(emulated_row_text(&session.terminal, 3, 1, 40), "    [ ] A. CCITT v.32                   ");
+            emulated_terminal_resize(&session.terminal, 25, 80);
+            winsize whole{};
+            whole.ws_row = 25;
+            whole.ws_col = 80;
+            ioctl(session.master, TIOCSWINSZ, &whole);
+            ASSERT_TRUE(pty_session_wait_for_text(&session, 5, 13, "    Q. Quit and save options"));
+            EXPECT_EQ(emulated_row_text(&session.terminal, 3, 5, 51), "[ ] A. CCITT v.32                          9600");
+        }
+        if (size.rows == 24) {
+            stop();
+            start(options);
+            pty_session_send(&session, "1" + std::string(answers, std::strlen(answers) - 1));
+            ASSERT_TRUE(pty_session_wait_for_text(&session, 1, 23, "More mail"));
+            EXPECT_EQ(emulated_row_text(&session.terminal, 22, 1, 26), "Reason for joining Orvane:");
+        }
+        stop();
+    }
+}
+
+}  // namespace
