@@ -1,9 +1,15 @@
 # make: build build/orvane-appgen.  make run: build and start it.  make test: install what the tests
-# need, build everything and run every test.  make bench: print the figures.
+# need, build everything and run every test, then the unit tests and the fuzz corpus again with
+# AddressSanitizer and UndefinedBehaviorSanitizer.  make bench: print the figures.
+# make fuzz: run each fuzz target for FUZZ_SECONDS.
 BUILD := build
+SANITIZE_BUILD := build-sanitize
+FUZZ_BUILD := build-fuzz
+FUZZ_SECONDS := 30
+FUZZ_TARGETS := key_decoder text_field phone_field console_model
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all run test bench packages clean
+.PHONY: all run test bench fuzz packages clean
 
 all:
 	cmake -S . -B $(BUILD) -DORVANE_TESTS=OFF
@@ -19,10 +25,22 @@ test: packages
 	cmake -S . -B $(BUILD) -DORVANE_TESTS=ON
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	cmake -S . -B $(SANITIZE_BUILD) -DORVANE_TESTS=ON -DORVANE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
+	cd $(SANITIZE_BUILD) && ctest --output-on-failure -j $(JOBS) -L 'unit|fuzz-corpus'
 
 bench: packages
 	cmake -S . -B $(BUILD) -DORVANE_TESTS=ON
 	cmake --build $(BUILD) --target bench -j $(JOBS)
 
+fuzz: packages
+	cmake -S . -B $(FUZZ_BUILD) -DORVANE_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++
+	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+	for target in $(FUZZ_TARGETS); do \
+	    mkdir -p $(FUZZ_BUILD)/found/$$target && \
+	    $(FUZZ_BUILD)/fuzz_$$target $(FUZZ_BUILD)/found/$$target fuzz/corpus/$$target \
+	        -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 || exit 1; \
+	done
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD)

@@ -2,7 +2,7 @@
 # Installs what building and testing need, when it is missing: Debian packages through apt-get.
 set -eu
 
-packages="cmake g++ make pkg-config libgtest-dev libvterm-dev"
+packages="cmake g++ make pkg-config libgtest-dev libvterm-dev clang libclang-rt-14-dev"
 
 missing=""
 for package in $packages; do
@@ -14,7 +14,8 @@ done
 
 if ! command -v apt-get >/dev/null 2>&1; then
     echo "Not a Debian system: install these (or your system's equivalents) by hand:$missing" >&2
-    echo "  CMake 3.16 or later, a C++20 compiler, pkg-config, GoogleTest, libvterm 0.1 or later" >&2
+    echo "  CMake 3.16 or later, a C++20 compiler, pkg-config, GoogleTest, libvterm 0.1 or later;" >&2
+    echo "  for make fuzz also clang with its libFuzzer runtime" >&2
     exit 1
 fi
 

@@ -1,0 +1,51 @@
+// Fuzzes the key decoder: arbitrary bytes in arbitrary splits, with timeouts between some reads.
+#include "console/key_decoder.h"
+#include "fuzz/fuzz_target.h"
+
+namespace {
+
+constexpr int buffer_capacity = 256;
+
+// Decodes what is buffered as the host does; gives how many bytes are left waiting.
+int drain(unsigned char* buffer, int length, bool timed_out) {
+    while (length > 0) {
+        KeyDecodeResult result = timed_out ? decode_key_at_timeout(buffer, length) : decode_key(buffer, length);
+        if (result.status == KeyDecodeStatus::need_more) {
+            fuzz_require(!timed_out, "need more after the timeout");
+            fuzz_require(result.used == 0, "need more uses no bytes");
+            fuzz_require(length < 32, "a sequence waits past its longest length");
+            return length;
+        }
+        fuzz_require(result.used >= 1 && result.used <= length, "used within what was given");
+        if (result.status == KeyDecodeStatus::key && result.key.character == 0) {
+            fuzz_require(result.key.scan != 0, "a key without character has a scan code");
+        }
+        for (int index = result.used; index < length; ++index) {
+            buffer[index - result.used] = buffer[index];
+        }
+        length -= result.used;
+    }
+    return 0;
+}
+
+}  // namespace
+
+// The first byte of each chunk gives its length (low 4 bits) and whether the timeout passes after it.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    unsigned char buffer[buffer_capacity];
+    int length = 0;
+    std::size_t position = 0;
+    while (position < size) {
+        std::uint8_t control = data[position++];
+        std::size_t chunk = control & 0x0F;
+        for (std::size_t index = 0; index < chunk && position < size && length < buffer_capacity; ++index) {
+            buffer[length++] = data[position++];
+        }
+        length = drain(buffer, length, false);
+        if ((control & 0x10) != 0) {
+            length = drain(buffer, length, true);
+        }
+    }
+    drain(buffer, length, true);
+    return 0;
+}
