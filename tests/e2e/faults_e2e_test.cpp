@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <csignal>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
@@ -44,23 +43,12 @@ bool stopped(pid_t pid) {
     return name_end != std::string::npos && stat.compare(name_end + 2, 1, "T") == 0;
 }
 
-int files_in(const std::string& directory) {
-    int count = 0;
-    DIR* folder = opendir(directory.c_str());
-    while (dirent* entry = readdir(folder)) {
-        count += entry->d_name[0] != '.' ? 1 : 0;
-    }
-    closedir(folder);
-    return count;
-}
-
 class FaultRun : public testing::Test {
 protected:
     void start(PtyOptions options = {}) {
         directory = make_temporary_directory();
         pty_session_start(&session, directory, options);
         session_open = true;
-        tcgetattr(session.master, &cooked);
         ASSERT_TRUE(pty_session_wait_for_text(&session, 1, 8, "Choose:"));
         ASSERT_TRUE(pty_session_wait_for_cursor(&session, 8, 8));
     }
@@ -89,13 +77,7 @@ protected:
         return (modes.c_lflag & (ICANON | ECHO | ISIG)) == 0;
     }
 
-    void expect_cooked() {
-        termios modes{};
-        tcgetattr(session.master, &modes);
-        EXPECT_EQ(modes.c_lflag & (ECHO | ICANON | ISIG | IEXTEN), cooked.c_lflag & (ECHO | ICANON | ISIG | IEXTEN));
-        EXPECT_EQ(modes.c_iflag & (ICRNL | IXON), cooked.c_iflag & (ICRNL | IXON));
-        EXPECT_EQ(modes.c_oflag & OPOST, cooked.c_oflag & OPOST);
-    }
+    void expect_cooked() { EXPECT_EQ(pty_mode_differences(&session), ""); }
 
     void finish_run(const std::string& keys) {
         pty_session_send(&session, keys);
@@ -106,7 +88,6 @@ protected:
     std::string directory;
     PtySession session;
     bool session_open = false;
-    termios cooked{};
 };
 
 TEST_F(FaultRun, TerminalClosingAtEveryStageEndsWithinASecondAndWritesNoFile) {
@@ -126,7 +107,7 @@ TEST_F(FaultRun, TerminalClosingAtEveryStageEndsWithinASecondAndWritesNoFile) {
         bool hung_up = WIFSIGNALED(status) && WTERMSIG(status) == SIGHUP;
         bool lost = WIFEXITED(status) && WEXITSTATUS(status) == 3;
         EXPECT_TRUE(hung_up || lost) << stage_name(stage) << ": wait status " << status;
-        EXPECT_EQ(files_in(directory), 0) << stage_name(stage);
+        EXPECT_EQ(count_files(directory), 0) << stage_name(stage);
         stop();
     }
 }
@@ -142,7 +123,7 @@ TEST_F(FaultRun, EndingSignalsAtEveryStageRestoreTheTerminalAndWriteNoFile) {
             EXPECT_TRUE(WIFSIGNALED(session.status) && WTERMSIG(session.status) == signal_number)
                 << stage_name(stage) << " " << strsignal(signal_number);
             expect_cooked();
-            EXPECT_EQ(files_in(directory), 0) << stage_name(stage) << " " << strsignal(signal_number);
+            EXPECT_EQ(count_files(directory), 0) << stage_name(stage) << " " << strsignal(signal_number);
             stop();
         }
     }

@@ -9,7 +9,9 @@
 #include <fstream>
 #include <sstream>
 #include <poll.h>
+#include <dirent.h>
 #include <pty.h>
+#include <utmp.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -91,6 +93,18 @@ std::string make_temporary_directory() {
     return made != nullptr ? std::string(made) : std::string("/tmp");
 }
 
+int count_files(const std::string& directory) {
+    int count = 0;
+    DIR* folder = opendir(directory.c_str());
+    while (dirent* entry = folder != nullptr ? readdir(folder) : nullptr) {
+        count += entry->d_name[0] != '.' ? 1 : 0;
+    }
+    if (folder != nullptr) {
+        closedir(folder);
+    }
+    return count;
+}
+
 std::string read_whole_file(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     std::stringstream content;
@@ -117,8 +131,15 @@ void pty_session_start(PtySession* session, const std::string& directory, PtyOpt
     winsize size{};
     size.ws_row = static_cast<unsigned short>(options.rows);
     size.ws_col = static_cast<unsigned short>(options.columns);
-    session->pid = forkpty(&session->master, nullptr, nullptr, &size);
+    int slave = -1;
+    if (openpty(&session->master, &slave, nullptr, nullptr, &size) != 0) {
+        std::abort();
+    }
+    tcgetattr(session->master, &session->initial_modes);
+    session->pid = fork();
     if (session->pid == 0) {
+        close(session->master);
+        login_tty(slave);
         rlimit no_core{0, 0};
         setrlimit(RLIMIT_CORE, &no_core);  // the crash signals of the tests leave no core files
         if (chdir(directory.c_str()) != 0) {
@@ -135,6 +156,7 @@ void pty_session_start(PtySession* session, const std::string& directory, PtyOpt
         execl(options.program, options.program, static_cast<char*>(nullptr));
         _exit(127);
     }
+    close(slave);
     session->program_pid = session->pid;
     if (options.as_job) {
         close(job_pipe[1]);
@@ -221,4 +243,21 @@ void pty_session_close(PtySession* session) {
 
 int pty_exit_code(const PtySession* session) {
     return WIFEXITED(session->status) ? WEXITSTATUS(session->status) : -1;
+}
+
+std::string pty_mode_differences(const PtySession* session) {
+    termios now{};
+    tcgetattr(session->master, &now);
+    const termios& before = session->initial_modes;
+    std::string differences;
+    if ((now.c_lflag & (ECHO | ICANON | ISIG | IEXTEN)) != (before.c_lflag & (ECHO | ICANON | ISIG | IEXTEN))) {
+        differences += "echo, line editing or signals; ";
+    }
+    if ((now.c_iflag & (ICRNL | IXON)) != (before.c_iflag & (ICRNL | IXON))) {
+        differences += "input translation or flow control; ";
+    }
+    if ((now.c_oflag & OPOST) != (before.c_oflag & OPOST)) {
+        differences += "output processing; ";
+    }
+    return differences;
 }

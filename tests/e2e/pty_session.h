@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 #include <sys/types.h>
+#include <termios.h>
 
 #include "tests/emulated_terminal.h"
 
@@ -18,6 +19,7 @@ struct PtySession {
     std::string directory;        // the program's current directory
     bool exited;
     int status;  // wait status once exited
+    termios initial_modes;  // the terminal's modes before the program started
 };
 
 struct PtyOptions {
@@ -33,6 +35,8 @@ struct PtyOptions {
 
 // A fresh temporary directory for one run's files.
 std::string make_temporary_directory();
+// The files in a directory, not counting those whose names begin with a dot.
+int count_files(const std::string& directory);
 // A file's whole content, or nothing when it cannot be read.
 std::string read_whole_file(const std::string& path);
 
@@ -51,3 +55,6 @@ bool pty_session_wait_for_cursor(PtySession* session, int column, int row);
 void pty_session_close(PtySession* session);
 
 int pty_exit_code(const PtySession* session);  // -1 when it ended by a signal
+
+// How the line discipline now differs from before the program started; empty when it is back.
+std::string pty_mode_differences(const PtySession* session);

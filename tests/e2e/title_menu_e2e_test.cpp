@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,22 +14,11 @@
 
 namespace {
 
-int files_in(const std::string& directory) {
-    int count = 0;
-    DIR* folder = opendir(directory.c_str());
-    while (dirent* entry = readdir(folder)) {
-        count += entry->d_name[0] != '.' ? 1 : 0;
-    }
-    closedir(folder);
-    return count;
-}
-
 class TitleMenuRun : public testing::Test {
 protected:
     void SetUp() override {
         directory = make_temporary_directory();
         pty_session_start(&session, directory);
-        tcgetattr(session.master, &modes_before);
         ASSERT_TRUE(pty_session_wait_for(&session, [&] { return menu_shown(); }))
             << "screen row 8: " << emulated_row_text(&session.terminal, 8);
     }
@@ -53,17 +41,10 @@ protected:
         }
     }
 
-    void expect_line_discipline_back() {
-        termios after{};
-        tcgetattr(session.master, &after);
-        EXPECT_EQ(after.c_lflag & (ECHO | ICANON | ISIG | IEXTEN), modes_before.c_lflag & (ECHO | ICANON | ISIG | IEXTEN));
-        EXPECT_EQ(after.c_iflag & (ICRNL | IXON), modes_before.c_iflag & (ICRNL | IXON));
-        EXPECT_EQ(after.c_oflag & OPOST, modes_before.c_oflag & OPOST);
-    }
+    void expect_line_discipline_back() { EXPECT_EQ(pty_mode_differences(&session), ""); }
 
     std::string directory;
     PtySession session;
-    termios modes_before{};
 };
 
 TEST_F(TitleMenuRun, ShowsTitleAndMenuInTheirColoursWithTheCursorAfterChoose) {
@@ -80,7 +61,7 @@ TEST_F(TitleMenuRun, TwoQuitsWithStatusZeroNoFileAndTheMenuStillShown) {
     pty_session_send(&session, "2");
     ASSERT_TRUE(pty_session_wait_exit(&session));
     EXPECT_EQ(pty_exit_code(&session), 0);
-    EXPECT_EQ(files_in(directory), 0);
+    EXPECT_EQ(count_files(directory), 0);
     expect_text(25, 1, "Orvane Application Generator v1.1", 14);
     expect_text(1, 8, "Choose:", 10);
     expect_line_discipline_back();
