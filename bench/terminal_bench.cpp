@@ -1,24 +1,32 @@
-// Prints what the program costs the terminal: bytes of the menu frame, and start-up time as a ratio.
+// Prints what the program costs the terminal and the machine, each figure beside its baseline
+// measured in the same run: bytes per key and per screen, echo latency, start-up time, heap use
+// and the CPU time spent waiting for a key.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <poll.h>
+#include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include "tests/e2e/pty_session.h"
 
 namespace {
 
-constexpr int runs = 30;
+using Clock = std::chrono::steady_clock;
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+const char answers[] = "John Smith\rThe Night Owl\rHomebrew\r14400\r6125550142\rSaint Paul\rMN\rMore mail\r";
+
+double seconds_since(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-double seconds_since(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+double percentile(std::vector<double> values, double fraction) {
+    std::sort(values.begin(), values.end());
+    return values[static_cast<size_t>(fraction * static_cast<double>(values.size() - 1))];
 }
 
 bool menu_drawn(const PtySession& session) {
@@ -26,19 +34,114 @@ bool menu_drawn(const PtySession& session) {
            emulated_cursor_column(&session.terminal) == 8 && emulated_cursor_row(&session.terminal) == 8;
 }
 
-}  // namespace
+void start_at_menu(PtySession* session, const std::string& directory) {
+    pty_session_start(session, directory);
+    if (!pty_session_wait_for(session, [&] { return menu_drawn(*session); })) {
+        std::fprintf(stderr, "the menu was not drawn\n");
+        std::exit(1);
+    }
+    pty_session_settle(session, 30);
+}
 
-int main() {
-    std::string directory = make_temporary_directory();
+// Bytes the program sends in answer to keys, once it has settled.
+size_t bytes_for(PtySession* session, const std::string& keys, const std::function<bool()>& done) {
+    size_t before = session->output.size();
+    pty_session_send(session, keys);
+    pty_session_wait_for(session, done);
+    pty_session_settle(session, 30);
+    return session->output.size() - before;
+}
+
+struct ScreenBytes {
+    size_t menu;
+    size_t questionnaire;
+    size_t character;
+    size_t backspace;
+    size_t checklist;
+    size_t whole_run;
+};
+
+ScreenBytes measure_bytes(const std::string& directory) {
+    ScreenBytes bytes{};
+    PtySession session;
+    start_at_menu(&session, directory);
+    bytes.menu = session.output.size();
+    bytes.questionnaire = bytes_for(&session, "1", [&] { return emulated_cursor_row(&session.terminal) == 2; });
+    bytes_for(&session, "John Sm", [&] { return emulated_cursor_column(&session.terminal) == 8; });
+    bytes.character = bytes_for(&session, "i", [&] { return emulated_cursor_column(&session.terminal) == 9; });
+    bytes.backspace = bytes_for(&session, "\x7f", [&] { return emulated_cursor_column(&session.terminal) == 8; });
+    std::string rest = std::string("ith") + (answers + std::strlen("John Smith"));
+    bytes_for(&session, rest.substr(0, rest.size() - 1), [&] { return emulated_cursor_column(&session.terminal) == 10; });
+    bytes.checklist = bytes_for(&session, "\r", [&] {
+        return emulated_row_text(&session.terminal, 13, 5, 32) == "    Q. Quit and save options";
+    });
+    pty_session_send(&session, "abcdq");
+    pty_session_wait_exit(&session);
+    bytes.whole_run = session.output.size();
+    pty_session_close(&session);
+    return bytes;
+}
+
+// Time from a key written to the first byte of its echo; keys are typed and rubbed out by turns.
+double echo_time(PtySession* session, int key) {
+    char buffer[256];
+    auto start = Clock::now();
+    pty_session_send(session, key % 2 == 0 ? "x" : "\x7f");
+    pollfd ready{session->master, POLLIN, 0};
+    if (poll(&ready, 1, 2000) <= 0) {
+        std::fprintf(stderr, "no echo\n");
+        std::exit(1);
+    }
+    double time = seconds_since(start);
+    ssize_t length = read(session->master, buffer, sizeof buffer);
+    if (length > 0) {
+        emulated_terminal_feed(&session->terminal, buffer, static_cast<size_t>(length));
+    }
+    pty_session_settle(session, 1);
+    return time;
+}
+
+// The program in its reason field and the copy-only program side by side, a key to each in turn.
+void measure_latency(const std::string& directory, int keys) {
+    PtySession program;
+    start_at_menu(&program, directory);
+    std::string to_reason = std::string("1") + answers;
+    pty_session_send(&program, to_reason.substr(0, to_reason.size() - std::strlen("More mail\r")));
+    pty_session_wait_for(&program, [&] { return emulated_cursor_row(&program.terminal) == 23; });
+    pty_session_settle(&program, 30);
+
+    PtySession copier;
+    PtyOptions options;
+    options.program = ORVANE_COPY_ONLY_BINARY;
+    pty_session_start(&copier, directory, options);
+    pty_session_wait_for(&copier, [&] {
+        termios modes{};
+        tcgetattr(copier.master, &modes);
+        return (modes.c_lflag & ICANON) == 0;
+    });
+    std::vector<double> ours;
+    std::vector<double> baseline;
+    for (int key = 0; key < keys; ++key) {
+        ours.push_back(echo_time(&program, key));
+        baseline.push_back(echo_time(&copier, key));
+    }
+    pty_session_close(&program);
+    pty_session_close(&copier);
+    std::printf("echo latency over %d keys: median %.1f us (%.3f x copy-only %.1f us), "
+                "99th percentile %.1f us (%.3f x copy-only %.1f us)\n",
+                keys, percentile(ours, 0.5) * 1e6, percentile(ours, 0.5) / percentile(baseline, 0.5),
+                percentile(baseline, 0.5) * 1e6, percentile(ours, 0.99) * 1e6,
+                percentile(ours, 0.99) / percentile(baseline, 0.99), percentile(baseline, 0.99) * 1e6);
+}
+
+void measure_start(const std::string& directory, int runs) {
     std::vector<double> menu_times;
     std::vector<double> true_times;
-    size_t menu_bytes = 0;
-    std::string menu_output;
     for (int run = 0; run < runs; ++run) {
         PtySession baseline;
-        auto start = std::chrono::steady_clock::now();
         PtyOptions options;
         options.program = "/bin/true";
+        auto start = Clock::now();
         pty_session_start(&baseline, directory, options);
         waitpid(baseline.pid, &baseline.status, 0);
         true_times.push_back(seconds_since(start));
@@ -46,30 +149,82 @@ int main() {
         pty_session_close(&baseline);
 
         PtySession session;
-        start = std::chrono::steady_clock::now();
+        start = Clock::now();
         pty_session_start(&session, directory);
-        if (!pty_session_wait_for(&session, [&] { return menu_drawn(session); })) {
-            std::fprintf(stderr, "the menu was not drawn\n");
-            return 1;
-        }
+        pty_session_wait_for(&session, [&] { return menu_drawn(session); });
         menu_times.push_back(seconds_since(start));
-        pty_session_settle(&session, 30);
-        menu_bytes = session.output.size();
-        if (run == 0) {
-            menu_output = session.output;
-        }
         pty_session_send(&session, "2");
         pty_session_wait_exit(&session);
         pty_session_close(&session);
     }
-    std::printf("menu frame: %zu bytes sent to the terminal (autowrap off included)\n", menu_bytes);
-    if (std::getenv("BENCH_SHOW_BYTES") != nullptr) {
-        for (char byte : menu_output) {
-            std::printf(byte == 0x1b ? "\\e" : "%c", byte);
-        }
-        std::printf("\n");
+    std::printf("start to menu drawn: %.2f x starting /bin/true (medians of %d runs: %.2f ms and %.2f ms)\n",
+                percentile(menu_times, 0.5) / percentile(true_times, 0.5), runs, percentile(menu_times, 0.5) * 1e3,
+                percentile(true_times, 0.5) * 1e3);
+}
+
+// CPU time the program uses while it waits at the menu, from /proc.
+void measure_idle_cpu(const std::string& directory) {
+    PtySession session;
+    start_at_menu(&session, directory);
+    auto cpu_ticks = [&] {
+        std::string stat = read_whole_file("/proc/" + std::to_string(session.pid) + "/stat");
+        const char* fields = stat.c_str() + stat.rfind(')') + 2;
+        long utime = 0;
+        long stime = 0;
+        std::sscanf(fields, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %ld %ld", &utime, &stime);
+        return utime + stime;
+    };
+    long before = cpu_ticks();
+    usleep(2000000);
+    long after = cpu_ticks();
+    std::printf("CPU time while waiting 2 s for a key: %ld clock ticks (1 tick = %.0f ms)\n", after - before,
+                1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK)));
+    pty_session_send(&session, "2");
+    pty_session_wait_exit(&session);
+    pty_session_close(&session);
+}
+
+// Heap allocations of a whole run under valgrind, when it is there.
+void measure_heap(const std::string& directory) {
+    if (access("/usr/bin/valgrind", X_OK) != 0) {
+        std::printf("heap allocations of a whole run: not measured (valgrind is not installed)\n");
+        return;
     }
-    std::printf("start to menu drawn: %.2f x the start of /bin/true (medians of %d runs under a pseudo-terminal)\n",
-                median(menu_times) / median(true_times), runs);
+    std::string log = directory + "/valgrind.log";
+    std::string log_option = "--log-file=" + log;
+    const char* arguments[] = {"--tool=memcheck", log_option.c_str(), ORVANE_APPGEN_BINARY, nullptr};
+    PtyOptions options;
+    options.program = "/usr/bin/valgrind";
+    options.arguments = arguments;
+    PtySession session;
+    pty_session_start(&session, directory, options);
+    pty_session_wait_for(&session, [&] { return menu_drawn(session); }, 30000);
+    pty_session_send(&session, std::string("1") + answers + "abcdq");
+    pty_session_wait_exit(&session, 30000);
+    pty_session_close(&session);
+    std::string report = read_whole_file(log);
+    size_t usage = report.find("total heap usage:");
+    std::string line = usage == std::string::npos ? "no report" : report.substr(usage, report.find('\n', usage) - usage);
+    std::printf("heap allocations of a whole run (valgrind): %s\n", line.c_str());
+}
+
+}  // namespace
+
+int main() {
+    std::string directory = make_temporary_directory();
+    ScreenBytes bytes = measure_bytes(directory);
+    std::printf("bytes sent to the terminal:\n");
+    std::printf("  title menu, from start: %zu (%.2f x the 280-byte budget)\n", bytes.menu,
+                static_cast<double>(bytes.menu) / 280.0);
+    std::printf("  questionnaire screen with its first bar: %zu\n", bytes.questionnaire);
+    std::printf("  a character typed in the middle of a field: %zu (%.2f x the 1-byte limit)\n", bytes.character,
+                static_cast<double>(bytes.character));
+    std::printf("  a Backspace: %zu\n", bytes.backspace);
+    std::printf("  checklist screen: %zu\n", bytes.checklist);
+    std::printf("  the whole first worked example, start to end: %zu\n", bytes.whole_run);
+    measure_latency(directory, 1000);
+    measure_start(directory, 30);
+    measure_idle_cpu(directory);
+    measure_heap(directory);
     return 0;
 }

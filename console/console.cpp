@@ -9,6 +9,7 @@ void fill_row(ConsoleScreen* screen, int row, TextAttribute attribute) {
     for (ConsoleCell& cell : screen->cells[row - 1]) {
         cell = ConsoleCell{blank, attribute};
     }
+    screen->changed_rows |= 1u << (row - 1);
 }
 
 void scroll_up(ConsoleScreen* screen) {
@@ -17,6 +18,7 @@ void scroll_up(ConsoleScreen* screen) {
             screen->cells[row - 1][column] = screen->cells[row][column];
         }
     }
+    screen->changed_rows = all_rows_changed;
     fill_row(screen, screen_rows, screen->attribute);
 }
 
@@ -39,6 +41,7 @@ void console_start(Console* console, ConsoleDevice device) {
     console->screen.row = 1;
     console->screen.cursor_visible = true;
     console->screen.bells = 0;
+    console->screen.changed_rows = all_rows_changed;
     console->device = device;
     console->scan_pending = false;
     console->pending_scan = 0;
@@ -89,6 +92,7 @@ void console_put_char(Console* console, std::uint8_t character) {
         return;
     default:
         screen->cells[screen->row - 1][screen->column - 1] = ConsoleCell{character, screen->attribute};
+        screen->changed_rows |= 1u << (screen->row - 1);
         if (screen->column == screen_columns) {
             screen->column = 1;
             line_feed(screen);

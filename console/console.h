@@ -16,7 +16,10 @@ struct ConsoleScreen {
     TextAttribute attribute;
     bool cursor_visible;
     int bells;  // bells sounded and not yet sent
+    std::uint32_t changed_rows;  // bit row - 1 for each row written since the terminal was last sent it
 };
+
+constexpr std::uint32_t all_rows_changed = (1u << screen_rows) - 1;
 
 // Where keys come from and where the screen goes: the terminal host, or a test's script.
 struct ConsoleDevice {

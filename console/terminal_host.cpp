@@ -165,16 +165,13 @@ long milliseconds_now() {
     return now.tv_sec * 1000L + now.tv_nsec / 1000000L;
 }
 
-// Waits for input up to timeout_ms (-1: no limit); false when the time ran out.
+// Waits up to timeout_ms for more input; false when the time ran out.
 bool wait_for_input(TerminalHost* host, ConsoleScreen* screen, int timeout_ms) {
     long deadline = milliseconds_now() + timeout_ms;
     for (;;) {
         pollfd poll_fd{host->input_fd, POLLIN, 0};
-        int wait_ms = timeout_ms < 0 ? -1 : static_cast<int>(deadline - milliseconds_now());
-        if (timeout_ms >= 0 && wait_ms < 0) {
-            wait_ms = 0;
-        }
-        int ready = poll(&poll_fd, 1, wait_ms);
+        long wait_ms = deadline - milliseconds_now();
+        int ready = poll(&poll_fd, 1, wait_ms > 0 ? static_cast<int>(wait_ms) : 0);
         if (ready < 0) {
             if (errno != EINTR) {
                 end_terminal_lost();
@@ -189,13 +186,14 @@ bool wait_for_input(TerminalHost* host, ConsoleScreen* screen, int timeout_ms) {
         if (ready > 0) {
             return true;
         }
-        if (wait_ms == 0) {
+        if (wait_ms <= 0) {
             return false;
         }
     }
 }
 
-void read_input(TerminalHost* host) {
+// Blocks in read itself: a signal interrupts it (no handler restarts calls), a hangup ends it.
+void read_input(TerminalHost* host, ConsoleScreen* screen) {
     ssize_t count = read(host->input_fd, host->input + host->input_length,
                          static_cast<size_t>(input_buffer_capacity - host->input_length));
     if (count > 0) {
@@ -203,6 +201,8 @@ void read_input(TerminalHost* host) {
         return;
     }
     if (count < 0 && (errno == EINTR || errno == EAGAIN)) {
+        take_notices(host);
+        terminal_host_flush(host, screen);
         return;
     }
     end_terminal_lost();
@@ -265,15 +265,14 @@ KeyStroke terminal_host_read_key(TerminalHost* host, ConsoleScreen* screen) {
         if (host->input_length == 0) {
             // Only when no key is waiting: typed-ahead keys are taken before the screen catches up.
             terminal_host_flush(host, screen);
-            wait_for_input(host, screen, -1);
-            read_input(host);
+            read_input(host, screen);
             continue;
         }
         KeyDecodeResult result = decode_key(host->input, host->input_length);
         if (result.status == KeyDecodeStatus::need_more) {
             terminal_host_flush(host, screen);
             if (wait_for_input(host, screen, key_sequence_timeout_ms)) {
-                read_input(host);
+                read_input(host, screen);
                 continue;
             }
             result = decode_key_at_timeout(host->input, host->input_length);

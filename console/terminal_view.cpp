@@ -270,13 +270,20 @@ void terminal_view_reset(TerminalView* view, int rows, int columns) {
 void terminal_view_render(TerminalView* view, ConsoleScreen* screen, OutputBuffer* out) {
     int rows = visible_rows(view);
     int columns = visible_columns(view);
-    TextAttribute erased = common_blank_attribute(screen, rows, columns);
-    if (erase_whole_display_first(view, screen, erased)) {
-        erase_display(view, out, erased);
+    std::uint32_t changed = view->shown_valid ? screen->changed_rows : all_rows_changed;
+    // Most frames change a row or two; an erase of the whole display only pays after a clear.
+    if (changed == all_rows_changed) {
+        TextAttribute erased = common_blank_attribute(screen, rows, columns);
+        if (erase_whole_display_first(view, screen, erased)) {
+            erase_display(view, out, erased);
+        }
     }
     for (int row = 1; row <= rows; ++row) {
-        render_row(view, screen, out, row);
+        if ((changed & (1u << (row - 1))) != 0) {
+            render_row(view, screen, out, row);
+        }
     }
+    screen->changed_rows = 0;
     int cursor_visible = screen->cursor_visible ? 1 : 0;
     if (view->cursor_visible != cursor_visible) {
         output_append_text(out, cursor_visible == 1 ? sequence_cursor_show : sequence_cursor_hide);

@@ -153,6 +153,7 @@ TEST_F(Renderer, BottomRightCellNeverScrollsTheTerminal) {
     flush();
     expect_terminal_shows_model();
     console.screen.cells[24][79] = ConsoleCell{'!', 0x1F};
+    console.screen.changed_rows |= 1u << 24;
     flush();
     expect_terminal_shows_model();
 }

@@ -153,7 +153,11 @@ void pty_session_start(PtySession* session, const std::string& directory, PtyOpt
         if (options.as_job) {
             run_as_job(options.program, job_pipe[1]);
         }
-        execl(options.program, options.program, static_cast<char*>(nullptr));
+        const char* argv[16] = {options.program};
+        for (int index = 0; options.arguments != nullptr && options.arguments[index] != nullptr && index < 14; ++index) {
+            argv[index + 1] = options.arguments[index];
+        }
+        execv(options.program, const_cast<char* const*>(argv));
         _exit(127);
     }
     close(slave);

@@ -27,6 +27,7 @@ struct PtyOptions {
     int columns = 80;
     bool standard_output_to_pipe = false;
     const char* program = ORVANE_APPGEN_BINARY;
+    const char* const* arguments = nullptr;  // argv after the program's name, ending in nullptr
     // Run as a shell runs a job: in a process group of its own in the foreground, under a parent
     // in the same session, so that stop signals stop it. The session's status is then the
     // program's exit code, or 128 plus the signal that ended it.
