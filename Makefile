@@ -1,19 +1,35 @@
 # make: build build/orvane-appgen.  make run: build and start it.  make test: install what the tests
 # need, build everything and run every test, then the unit tests and the fuzz corpus again with
 # AddressSanitizer and UndefinedBehaviorSanitizer.  make bench: print the figures.
-# make fuzz: run each fuzz target for FUZZ_SECONDS.
+# make fuzz: run each fuzz target for FUZZ_SECONDS.  make install / uninstall: the program and its
+# manual page under PREFIX (and DESTDIR).  make package: a Debian package in build-package/.
 BUILD := build
 SANITIZE_BUILD := build-sanitize
 FUZZ_BUILD := build-fuzz
+PACKAGE_BUILD := build-package
+PREFIX ?= /usr/local
 FUZZ_SECONDS := 30
 FUZZ_TARGETS := key_decoder text_field phone_field console_model
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all run test bench fuzz packages clean
+.PHONY: all run test bench fuzz install uninstall package packages clean
 
 all:
 	cmake -S . -B $(BUILD) -DORVANE_TESTS=OFF
-	cmake --build $(BUILD) --target orvane-appgen -j $(JOBS)
+	cmake --build $(BUILD) --target orvane-appgen manual_page -j $(JOBS)
+
+install: all
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# Removes what the last install put in place, as its manifest lists it.
+uninstall:
+	@test -f $(BUILD)/install_manifest.txt || { echo "nothing installed from $(BUILD)"; exit 1; }
+	while IFS= read -r file; do rm -f -- "$(DESTDIR)$$file"; done < $(BUILD)/install_manifest.txt
+
+package:
+	cmake -S . -B $(PACKAGE_BUILD) -DORVANE_TESTS=OFF -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(PACKAGE_BUILD) -j $(JOBS)
+	cd $(PACKAGE_BUILD) && cpack
 
 run: all
 	./$(BUILD)/orvane-appgen
@@ -43,4 +59,4 @@ fuzz: packages
 	done
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) $(PACKAGE_BUILD)

@@ -2,7 +2,7 @@
 # Installs what building and testing need, when it is missing: Debian packages through apt-get.
 set -eu
 
-packages="cmake g++ make pkg-config libgtest-dev libvterm-dev clang libclang-rt-14-dev"
+packages="cmake g++ make pkg-config libgtest-dev libvterm-dev clang libclang-rt-14-dev groff-base"
 
 missing=""
 for package in $packages; do
