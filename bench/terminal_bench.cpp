@@ -13,12 +13,11 @@
 #include <vector>
 
 #include "tests/e2e/pty_session.h"
+#include "tests/worked_example.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-const char answers[] = "John Smith\rThe Night Owl\rHomebrew\r14400\r6125550142\rSaint Paul\rMN\rMore mail\r";
 
 double seconds_since(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
@@ -70,7 +69,7 @@ ScreenBytes measure_bytes(const std::string& directory) {
     bytes_for(&session, "John Sm", [&] { return emulated_cursor_column(&session.terminal) == 8; });
     bytes.character = bytes_for(&session, "i", [&] { return emulated_cursor_column(&session.terminal) == 9; });
     bytes.backspace = bytes_for(&session, "\x7f", [&] { return emulated_cursor_column(&session.terminal) == 8; });
-    std::string rest = std::string("ith") + (answers + std::strlen("John Smith"));
+    std::string rest = std::string("ith") + (worked_example_answers + std::strlen("John Smith"));
     bytes_for(&session, rest.substr(0, rest.size() - 1), [&] { return emulated_cursor_column(&session.terminal) == 10; });
     bytes.checklist = bytes_for(&session, "\r", [&] {
         return emulated_row_text(&session.terminal, 13, 5, 32) == "    Q. Quit and save options";
@@ -105,8 +104,8 @@ double echo_time(PtySession* session, int key) {
 void measure_latency(const std::string& directory, int keys) {
     PtySession program;
     start_at_menu(&program, directory);
-    std::string to_reason = std::string("1") + answers;
-    pty_session_send(&program, to_reason.substr(0, to_reason.size() - std::strlen("More mail\r")));
+    std::string to_reason = std::string("1") + worked_example_answers;
+    pty_session_send(&program, to_reason.substr(0, to_reason.size() - std::strlen(worked_example_reason)));
     pty_session_wait_for(&program, [&] { return emulated_cursor_row(&program.terminal) == 23; });
     pty_session_settle(&program, 30);
 
@@ -199,7 +198,7 @@ void measure_heap(const std::string& directory) {
     PtySession session;
     pty_session_start(&session, directory, options);
     pty_session_wait_for(&session, [&] { return menu_drawn(session); }, 30000);
-    pty_session_send(&session, std::string("1") + answers + "abcdq");
+    pty_session_send(&session, std::string("1") + worked_example_answers + "abcdq");
     pty_session_wait_exit(&session, 30000);
     pty_session_close(&session);
     std::string report = read_whole_file(log);

@@ -5,6 +5,7 @@
 
 #include "form/questionnaire.h"
 #include "tests/scripted_console.h"
+#include "tests/worked_example.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ protected:
 };
 
 TEST_F(Questionnaire, AsksEveryQuestionInPlaceAndFillsTheRecord) {
-    run("John Smith\rThe Night Owl\rHomebrew\r14400\r6125550142\rSaint Paul\rMN\rMore mail\r");
+    run(worked_example_answers);
     EXPECT_STREQ(record.full_name, "John_Smith");
     EXPECT_STREQ(record.file_name, "Smith.app");
     EXPECT_STREQ(record.bbs_name, "The_Night_Owl");

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "tests/e2e/pty_session.h"
+#include "tests/worked_example.h"
 
 namespace {
 
@@ -100,7 +101,8 @@ int main(int argc, char** argv) {
     bool shown = pty_session_wait_for_text(&session, 1, 8, "Choose:") && pty_session_wait_for_cursor(&session, 8, 8);
     pty_session_settle(&session);
     bool saved = shown && save(folder + "/menu.svg", picture_of(&session.terminal, "The title menu"));
-    pty_session_send(&session, "1John Smith\rThe Night Owl\rHomebrew\r14400\r6125550142\rSaint Paul\rMN\rMore mail");
+    std::string answers = worked_example_answers;
+    pty_session_send(&session, "1" + answers.substr(0, answers.size() - 1));  // all but the last Enter
     shown = pty_session_wait_for_text(&session, 1, 23, "More mail");
     pty_session_settle(&session);
     saved = saved && shown && save(folder + "/questions.svg", picture_of(&session.terminal, "The questions answered"));

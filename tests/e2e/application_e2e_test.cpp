@@ -5,20 +5,9 @@
 #include <termios.h>
 
 #include "tests/e2e/pty_session.h"
+#include "tests/worked_example.h"
 
 namespace {
-
-const char answers[] = "John Smith\rThe Night Owl\rHomebrew\r14400\r6125550142\rSaint Paul\rMN\rMore mail\r";
-
-const char worked_example_1[] =
-    "Name      : John_Smith\n"
-    "BBS       : The_Night_Owl\n"
-    "Software  : Homebrew\n"
-    "BBS Number: 1-612-555-0142\n"
-    "Location  : Saint_Paul, MN\n"
-    "Reason    : More_mail\n"
-    "Flags     : V32, V32B, V42, V42B,\n"
-    ",999,The_Night_Owl,Saint_Paul_MN,John_Smith,1-612-555-0142,9600,V32,V32B,V42,V42B,";
 
 class ApplicationRun : public testing::Test {
 protected:
@@ -36,7 +25,7 @@ protected:
 
 TEST_F(ApplicationRun, WorkedExampleByteForByteWithTheNameOnStandardOutput) {
     start(true);
-    pty_session_send(&session, std::string("1") + answers);
+    pty_session_send(&session, std::string("1") + worked_example_answers);
     ASSERT_TRUE(pty_session_wait_for_text(&session, 1, 1, "Choose your BBS's options:"));
     EXPECT_FALSE(session.terminal.cursor_visible);
     pty_session_send(&session, "a");
@@ -51,7 +40,7 @@ TEST_F(ApplicationRun, WorkedExampleByteForByteWithTheNameOnStandardOutput) {
     ASSERT_TRUE(pty_session_wait_exit(&session));
     EXPECT_EQ(pty_exit_code(&session), 0);
     EXPECT_EQ(session.standard_output_text, "Smith.app\n");
-    EXPECT_EQ(read_whole_file(directory + "/Smith.app"), worked_example_1);
+    EXPECT_EQ(read_whole_file(directory + "/Smith.app"), worked_example_file);
     for (int row = 1; row <= 25; ++row) {
         EXPECT_EQ(emulated_row_text(&session.terminal, row), std::string(80, ' ')) << "row " << row;
     }
@@ -59,7 +48,7 @@ TEST_F(ApplicationRun, WorkedExampleByteForByteWithTheNameOnStandardOutput) {
 
 TEST_F(ApplicationRun, ToggledTwiceIsOffAndTheBoxBlankAgain) {
     start(true);
-    pty_session_send(&session, std::string("1") + answers + "hH");
+    pty_session_send(&session, std::string("1") + worked_example_answers + "hH");
     ASSERT_TRUE(pty_session_wait_for_text(&session, 1, 1, "Choose your BBS's options:"));
     pty_session_settle(&session);
     EXPECT_EQ(emulated_row_text(&session.terminal, 10, 5, 7), "[ ]");
@@ -72,7 +61,7 @@ TEST_F(ApplicationRun, ToggledTwiceIsOffAndTheBoxBlankAgain) {
 TEST_F(ApplicationRun, LinesOnTheTerminalStartInColumnOne) {
     ASSERT_EQ(mkdir((directory + "/Smith.app").c_str(), 0755), 0);
     start(false);
-    pty_session_send(&session, std::string("1") + answers + "q");
+    pty_session_send(&session, std::string("1") + worked_example_answers + "q");
     ASSERT_TRUE(pty_session_wait_exit(&session));
     EXPECT_EQ(pty_exit_code(&session), 1);
     EXPECT_EQ(emulated_row_text(&session.terminal, 1, 1, 10), "Smith.app ");

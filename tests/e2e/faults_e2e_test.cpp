@@ -13,20 +13,9 @@
 
 #include "console/cp437_glyphs.h"
 #include "tests/e2e/pty_session.h"
+#include "tests/worked_example.h"
 
 namespace {
-
-const char answers[] = "John Smith\rThe Night Owl\rHomebrew\r14400\r6125550142\rSaint Paul\rMN\rMore mail\r";
-
-const char worked_example_1[] =
-    "Name      : John_Smith\n"
-    "BBS       : The_Night_Owl\n"
-    "Software  : Homebrew\n"
-    "BBS Number: 1-612-555-0142\n"
-    "Location  : Saint_Paul, MN\n"
-    "Reason    : More_mail\n"
-    "Flags     : V32, V32B, V42, V42B,\n"
-    ",999,The_Night_Owl,Saint_Paul_MN,John_Smith,1-612-555-0142,9600,V32,V32B,V42,V42B,";
 
 enum class Stage { menu, field, checklist };
 
@@ -66,7 +55,7 @@ protected:
             pty_session_send(&session, "1Jo");
             ASSERT_TRUE(pty_session_wait_for_text(&session, 1, 2, "Jo"));
         } else if (stage == Stage::checklist) {
-            pty_session_send(&session, std::string("1") + answers + "a");
+            pty_session_send(&session, std::string("1") + worked_example_answers + "a");
             ASSERT_TRUE(pty_session_wait_for_text(&session, 5, 3, "[X]"));
         }
     }
@@ -173,7 +162,7 @@ TEST_F(FaultRun, ResizesWhileTypingLoseNoKeyAndRepaint) {
 }
 
 TEST_F(FaultRun, AWholeSessionInOneWriteGivesTheFileOfTypingKeyByKey) {
-    std::string keys = std::string("1") + answers + "abcdq";
+    std::string keys = std::string("1") + worked_example_answers + "abcdq";
     start();
     finish_run(keys);
     std::string at_once = read_whole_file(directory + "/Smith.app");
@@ -185,7 +174,7 @@ TEST_F(FaultRun, AWholeSessionInOneWriteGivesTheFileOfTypingKeyByKey) {
     }
     ASSERT_TRUE(pty_session_wait_exit(&session, 10000));
     EXPECT_EQ(read_whole_file(directory + "/Smith.app"), at_once);
-    EXPECT_EQ(at_once, worked_example_1);
+    EXPECT_EQ(at_once, worked_example_file);
 }
 
 TEST_F(FaultRun, LongPasteStoresTheFieldsCapacityAndTheKeysAfterItGoOn) {
@@ -194,7 +183,7 @@ TEST_F(FaultRun, LongPasteStoresTheFieldsCapacityAndTheKeysAfterItGoOn) {
     for (int index = 0; index < 200; ++index) {
         pasted += static_cast<char>('a' + index % 26);
     }
-    std::string before_reason(answers, std::strlen(answers) - std::strlen("More mail\r"));
+    std::string before_reason(worked_example_answers, std::strlen(worked_example_answers) - std::strlen(worked_example_reason));
     finish_run("1" + before_reason + pasted + "\rIq");
     std::string content = read_whole_file(directory + "/Smith.app");
     EXPECT_NE(content.find("Reason    : " + pasted.substr(0, 75) + "\nFlags     : CM,\n"), std::string::npos)
@@ -209,7 +198,7 @@ TEST_F(FaultRun, EscapeSequenceArrivingByteByByteIsStillOneKey) {
         pty_session_send(&session, piece);
         usleep(15000);
     }
-    finish_run(std::string("X\r") + (answers + std::strlen("John Smith\r")) + "q");
+    finish_run(std::string("X\r") + (worked_example_answers + std::strlen("John Smith\r")) + "q");
     std::string content = read_whole_file(directory + "/aX.app");
     EXPECT_EQ(content.substr(0, 15), "Name      : aX\n");  // Enter ends it where the cursor stands
 }
@@ -246,7 +235,7 @@ TEST_F(FaultRun, EveryCodeTypedIsShownAsItsGlyphAndStoredAsItsByte) {
         int last;
         bool utf8;
     } const chunks[] = {{1, 63, false}, {64, 126, false}, {128, 191, true}, {192, 255, true}, {128, 200, false}};
-    std::string before_reason(answers, std::strlen(answers) - std::strlen("More mail\r"));
+    std::string before_reason(worked_example_answers, std::strlen(worked_example_answers) - std::strlen(worked_example_reason));
     for (const Chunk& chunk : chunks) {
         start();
         pty_session_send(&session, "1" + before_reason);
@@ -312,7 +301,7 @@ TEST_F(FaultRun, EveryTerminalSizeShowsWithoutWrappingOrScrollingAndGrowingBackR
         options.rows = size.rows;
         options.columns = size.columns;
         start(options);
-        pty_session_send(&session, std::string("1") + answers);
+        pty_session_send(&session, std::string("1") + worked_example_answers);
         ASSERT_TRUE(pty_session_wait_for_text(&session, 1, 1, "Choose your BBS's options:"));
         pty_session_settle(&session);
         EXPECT_EQ(session.terminal.scrolled_lines, 0) << size.rows << "x" << size.columns;
@@ -329,7 +318,7 @@ TEST_F(FaultRun, EveryTerminalSizeShowsWithoutWrappingOrScrollingAndGrowingBackR
         if (size.rows == 24) {
             stop();
             start(options);
-            pty_session_send(&session, "1" + std::string(answers, std::strlen(answers) - 1));
+            pty_session_send(&session, "1" + std::string(worked_example_answers, std::strlen(worked_example_answers) - 1));
             ASSERT_TRUE(pty_session_wait_for_text(&session, 1, 23, "More mail"));
             EXPECT_EQ(emulated_row_text(&session.terminal, 22, 1, 26), "Reason for joining Orvane:");
         }
