@@ -84,6 +84,11 @@ void install_handler(int signal_number, void (*handler)(int), int flags) {
 }
 
 void install_signal_handlers() {
+    sigset_t noticed;
+    sigemptyset(&noticed);
+    sigaddset(&noticed, SIGWINCH);
+    sigaddset(&noticed, SIGTSTP);
+    sigprocmask(SIG_BLOCK, &noticed, nullptr);
     stack_t stack{};
     stack.ss_sp = signal_stack;
     stack.ss_size = sizeof signal_stack;
@@ -165,13 +170,18 @@ long milliseconds_now() {
     return now.tv_sec * 1000L + now.tv_nsec / 1000000L;
 }
 
-// Waits up to timeout_ms for more input; false when the time ran out.
+// Waits for input, up to timeout_ms unless it is negative; false when the time ran out. The
+// resize and stop signals are blocked but here, so none can slip in between a look at their
+// flags and the wait.
 bool wait_for_input(TerminalHost* host, ConsoleScreen* screen, int timeout_ms) {
+    sigset_t while_waiting;
+    sigemptyset(&while_waiting);
     long deadline = milliseconds_now() + timeout_ms;
     for (;;) {
         pollfd poll_fd{host->input_fd, POLLIN, 0};
         long wait_ms = deadline - milliseconds_now();
-        int ready = poll(&poll_fd, 1, wait_ms > 0 ? static_cast<int>(wait_ms) : 0);
+        timespec wait{wait_ms > 0 ? wait_ms / 1000 : 0, wait_ms > 0 ? (wait_ms % 1000) * 1000000L : 0};
+        int ready = ppoll(&poll_fd, 1, timeout_ms < 0 ? nullptr : &wait, &while_waiting);
         if (ready < 0) {
             if (errno != EINTR) {
                 end_terminal_lost();
@@ -192,17 +202,18 @@ bool wait_for_input(TerminalHost* host, ConsoleScreen* screen, int timeout_ms) {
     }
 }
 
-// Blocks in read itself: a signal interrupts it (no handler restarts calls), a hangup ends it.
-void read_input(TerminalHost* host, ConsoleScreen* screen) {
-    ssize_t count = read(host->input_fd, host->input + host->input_length,
-                         static_cast<size_t>(input_buffer_capacity - host->input_length));
+// Reads what the wait found; a read giving nothing or failing means the terminal is gone.
+void read_input(TerminalHost* host) {
+    ssize_t count;
+    do {
+        count = read(host->input_fd, host->input + host->input_length,
+                     static_cast<size_t>(input_buffer_capacity - host->input_length));
+    } while (count < 0 && errno == EINTR);
     if (count > 0) {
         host->input_length += static_cast<int>(count);
         return;
     }
-    if (count < 0 && (errno == EINTR || errno == EAGAIN)) {
-        take_notices(host);
-        terminal_host_flush(host, screen);
+    if (count < 0 && errno == EAGAIN) {
         return;
     }
     end_terminal_lost();
@@ -265,14 +276,15 @@ KeyStroke terminal_host_read_key(TerminalHost* host, ConsoleScreen* screen) {
         if (host->input_length == 0) {
             // Only when no key is waiting: typed-ahead keys are taken before the screen catches up.
             terminal_host_flush(host, screen);
-            read_input(host, screen);
+            wait_for_input(host, screen, -1);
+            read_input(host);
             continue;
         }
         KeyDecodeResult result = decode_key(host->input, host->input_length);
         if (result.status == KeyDecodeStatus::need_more) {
             terminal_host_flush(host, screen);
             if (wait_for_input(host, screen, key_sequence_timeout_ms)) {
-                read_input(host, screen);
+                read_input(host);
                 continue;
             }
             result = decode_key_at_timeout(host->input, host->input_length);
