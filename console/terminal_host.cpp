@@ -1,4 +1,4 @@
-// The host layer over POSIX termios, poll and signals.
+// The host layer over POSIX termios, ppoll and signals.
 #include "console/terminal_host.h"
 
 #include <cerrno>
@@ -54,6 +54,11 @@ void note_window_change(int) {
     window_changed = 1;
 }
 
+// Continued after any stop, SIGSTOP's too: the terminal may have been changed meanwhile.
+void note_continued(int) {
+    resumed = 1;
+}
+
 // Stopped from outside: the terminal goes back to the shell until the program continues.
 void stop_with_terminal_restored(int signal_number) {
     restore_terminal();
@@ -64,7 +69,6 @@ void stop_with_terminal_restored(int signal_number) {
     action.sa_handler = stop_with_terminal_restored;
     action.sa_flags = SA_NODEFER;
     sigaction(signal_number, &action, nullptr);
-    resumed = 1;
 }
 
 // Every signal whose default action ends the program, crashes among them.
@@ -88,6 +92,7 @@ void install_signal_handlers() {
     sigemptyset(&noticed);
     sigaddset(&noticed, SIGWINCH);
     sigaddset(&noticed, SIGTSTP);
+    sigaddset(&noticed, SIGCONT);
     sigprocmask(SIG_BLOCK, &noticed, nullptr);
     stack_t stack{};
     stack.ss_sp = signal_stack;
@@ -97,6 +102,7 @@ void install_signal_handlers() {
         install_handler(signal_number, restore_and_reraise, static_cast<int>(SA_RESETHAND | SA_NODEFER | SA_ONSTACK));
     }
     install_handler(SIGWINCH, note_window_change, 0);
+    install_handler(SIGCONT, note_continued, 0);
     install_handler(SIGTSTP, stop_with_terminal_restored, SA_NODEFER);
 }
 

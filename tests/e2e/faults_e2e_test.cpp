@@ -134,6 +134,14 @@ TEST_F(FaultRun, StoppedAndContinuedItGivesTheTerminalBackThenTakesItAndRepaints
     ASSERT_TRUE(pty_session_wait_for(&session, [&] {
         return session.output.find("What is your full name:", before) != std::string::npos;
     })) << "the whole screen is sent again";
+    // A stop it cannot see (SIGSTOP) also ends in a repaint when it continues.
+    kill(session.program_pid, SIGSTOP);
+    ASSERT_TRUE(pty_session_wait_for(&session, [&] { return stopped(session.program_pid); }));
+    before = session.output.size();
+    kill(session.program_pid, SIGCONT);
+    ASSERT_TRUE(pty_session_wait_for(&session, [&] {
+        return session.output.find("What is your full name:", before) != std::string::npos;
+    }));
     pty_session_send(&session, "hn Smith\r");
     ASSERT_TRUE(pty_session_wait_for_text(&session, 1, 2, "John Smith"));
     ASSERT_TRUE(pty_session_wait_for_text(&session, 1, 4, "What is the name of your BBS:"));
