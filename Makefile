@@ -15,6 +15,7 @@ JOBS := $(shell nproc 2>/dev/null || echo 2)
 .PHONY: all run test bench fuzz install uninstall package packages clean
 
 all:
+	sh scripts/install-packages.sh build
 	cmake -S . -B $(BUILD) -DORVANE_TESTS=OFF
 	cmake --build $(BUILD) --target orvane-appgen manual_page -j $(JOBS)
 
@@ -27,6 +28,7 @@ uninstall:
 	while IFS= read -r file; do rm -f -- "$(DESTDIR)$$file"; done < $(BUILD)/install_manifest.txt
 
 package:
+	sh scripts/install-packages.sh build
 	cmake -S . -B $(PACKAGE_BUILD) -DORVANE_TESTS=OFF -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(PACKAGE_BUILD) -j $(JOBS)
 	cd $(PACKAGE_BUILD) && cpack
@@ -35,7 +37,7 @@ run: all
 	./$(BUILD)/orvane-appgen
 
 packages:
-	sh scripts/install-test-packages.sh
+	sh scripts/install-packages.sh test
 
 test: packages
 	cmake -S . -B $(BUILD) -DORVANE_TESTS=ON

@@ -60,26 +60,6 @@ long speed_value(const char* speed) {
     return negative ? -value : value;
 }
 
-void write_line(int fd, const char* text) {
-    int length = 0;
-    while (text[length] != '\0') {
-        ++length;
-    }
-    while (length > 0) {
-        ssize_t written = write(fd, text, static_cast<size_t>(length));
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return;  // nowhere to say it: standard output itself is gone
-        }
-        text += written;
-        length -= static_cast<int>(written);
-    }
-    while (write(fd, "\n", 1) < 0 && errno == EINTR) {
-    }
-}
-
 bool write_all(int fd, const char* bytes, int length) {
     while (length > 0) {
         ssize_t written = write(fd, bytes, static_cast<size_t>(length));
@@ -93,6 +73,17 @@ bool write_all(int fd, const char* bytes, int length) {
         length -= static_cast<int>(written);
     }
     return true;
+}
+
+// A line on standard output; if that fails there is nowhere to say so.
+void write_line(int fd, const char* text) {
+    int length = 0;
+    while (text[length] != '\0') {
+        ++length;
+    }
+    if (write_all(fd, text, length)) {
+        write_all(fd, "\n", 1);
+    }
 }
 
 bool holds_slash(const char* name) {
