@@ -114,7 +114,8 @@ void put_glyph(TerminalView* view, OutputBuffer* out, const ConsoleCell& cell, i
     move_cursor(view, out, column, row);
     set_colours(view, out, cell.attribute, is_blank(cell));
     char utf8[4];
-    output_append(out, utf8, utf8_encode(cp437_glyph(cell.character), utf8));
+    int length = utf8_encode(cp437_glyph(cell.character), utf8);
+    output_append(out, utf8, length);
     view->shown[row - 1][column - 1] = cell;
     // With autowrap off the cursor stays in the last column; its exact state there is not relied on.
     view->cursor_column = column == view->columns ? -1 : column + 1;
