@@ -6,6 +6,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <ftw.h>
+#include <vector>
 #include <fstream>
 #include <sstream>
 #include <poll.h>
@@ -85,12 +87,34 @@ bool pump(PtySession* session, int wait_ms) {
     _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
 }
 
+std::vector<std::string>& temporary_directories() {
+    static std::vector<std::string> directories;
+    return directories;
+}
+
+int remove_entry(const char* path, const struct stat*, int, FTW*) {
+    return remove(path);
+}
+
+void remove_temporary_directories() {
+    for (const std::string& directory : temporary_directories()) {
+        nftw(directory.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
+    }
+}
+
 }  // namespace
 
 std::string make_temporary_directory() {
     char pattern[] = "/tmp/orvane-test-XXXXXX";
     const char* made = mkdtemp(pattern);
-    return made != nullptr ? std::string(made) : std::string("/tmp");
+    if (made == nullptr) {
+        std::abort();
+    }
+    if (temporary_directories().empty()) {
+        std::atexit(remove_temporary_directories);  // each test process cleans up after itself
+    }
+    temporary_directories().emplace_back(made);
+    return made;
 }
 
 int count_files(const std::string& directory) {
