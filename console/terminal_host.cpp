@@ -40,10 +40,6 @@ void restore_terminal() {
     }
 }
 
-void restore_at_exit() {
-    restore_terminal();
-}
-
 // For the ending and crash signals: restore, then the default action (the handler is reset on entry).
 void restore_and_reraise(int signal_number) {
     restore_terminal();
@@ -192,8 +188,7 @@ bool wait_for_input(TerminalHost* host, ConsoleScreen* screen, int timeout_ms) {
             if (errno != EINTR) {
                 end_terminal_lost();
             }
-            take_notices(host);
-            terminal_host_flush(host, screen);
+            terminal_host_flush(host, screen);  // takes the resize or resume that interrupted
             continue;
         }
         if ((poll_fd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
@@ -256,7 +251,7 @@ bool terminal_host_open(TerminalHost* host, int input_fd, int output_fd) {
     saved_terminal.modes = modes;
     saved_terminal.gone = 0;
     install_signal_handlers();
-    std::atexit(restore_at_exit);
+    std::atexit(restore_terminal);
     enter_raw_mode(host);
     measure_window(host);
     return true;

@@ -1,6 +1,7 @@
 // The record of one application: the answers, the capability flags and the file name.
 #pragma once
 
+#include "fields/phone_field.h"
 #include "form/capability_table.h"
 
 // Capacities in characters; each field has room for its terminator too.
@@ -8,7 +9,7 @@ constexpr int full_name_capacity = 35;
 constexpr int bbs_name_capacity = 35;
 constexpr int software_capacity = 25;
 constexpr int top_speed_capacity = 5;
-constexpr int phone_capacity = 14;
+constexpr int phone_capacity = phone_field_capacity;  // the phone editor's own
 constexpr int city_capacity = 25;
 constexpr int state_capacity = 2;
 constexpr int reason_capacity = 75;
