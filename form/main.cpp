@@ -5,7 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "console/terminal_host.h"
+#include "terminal/terminal_host.h"
 #include "form/program_flow.h"
 
 namespace {

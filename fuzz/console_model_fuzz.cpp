@@ -1,5 +1,5 @@
 // Fuzzes the console model and its renderer: arbitrary operations, then a frame for a terminal of any size.
-#include "console/terminal_view.h"
+#include "terminal/terminal_view.h"
 #include "fuzz/fuzz_console.h"
 #include "fuzz/fuzz_target.h"
 

@@ -1,5 +1,5 @@
 // Fuzzes the key decoder: arbitrary bytes in arbitrary splits, with timeouts between some reads.
-#include "console/key_decoder.h"
+#include "terminal/key_decoder.h"
 #include "fuzz/fuzz_target.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The scripted console of the unit tests.
 #include "tests/scripted_console.h"
 
-#include "console/key_table.h"
+#include "terminal/key_table.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "console/terminal_host.h"
+#include "terminal/terminal_host.h"
 
 namespace {
 

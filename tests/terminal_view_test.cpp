@@ -5,7 +5,7 @@
 
 #include "console/cp437_glyphs.h"
 #include "console/screen_helpers.h"
-#include "console/terminal_view.h"
+#include "terminal/terminal_view.h"
 #include "tests/emulated_terminal.h"
 #include "tests/scripted_console.h"
 

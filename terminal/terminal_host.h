@@ -2,8 +2,8 @@
 #pragma once
 
 #include "console/console.h"
-#include "console/output_buffer.h"
-#include "console/terminal_view.h"
+#include "terminal/output_buffer.h"
+#include "terminal/terminal_view.h"
 
 // Exit statuses of the host layer's own.
 constexpr int exit_status_no_terminal = 2;

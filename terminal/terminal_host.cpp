@@ -1,5 +1,5 @@
 // The host layer over POSIX termios, ppoll and signals.
-#include "console/terminal_host.h"
+#include "terminal/terminal_host.h"
 
 #include <cerrno>
 #include <csignal>
@@ -10,8 +10,8 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "console/escape_sequences.h"
-#include "console/key_decoder.h"
+#include "terminal/escape_sequences.h"
+#include "terminal/key_decoder.h"
 
 namespace {
 

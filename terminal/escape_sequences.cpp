@@ -1,5 +1,5 @@
 // Formats the parameterised control sequences into the output buffer.
-#include "console/escape_sequences.h"
+#include "terminal/escape_sequences.h"
 
 namespace {
 

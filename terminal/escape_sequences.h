@@ -1,7 +1,7 @@
 // Every control sequence the program sends to the terminal, after ECMA-48 and the DEC private modes.
 #pragma once
 
-#include "console/output_buffer.h"
+#include "terminal/output_buffer.h"
 
 // DECAWM, DEC private mode 7: autowrap off while the program runs, back on when it ends.
 constexpr char sequence_autowrap_off[] = "\x1b[?7l";

@@ -1,6 +1,6 @@
 // Key tables after the PC BIOS keystroke words (US layout) and the sequences of xterm, VTE, kitty,
 // tmux, screen, rxvt, the Linux console and the VT220.
-#include "console/key_table.h"
+#include "terminal/key_table.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The key decoder: control bytes, escape sequences (ECMA-48 CSI and SS3 forms) and UTF-8.
-#include "console/key_decoder.h"
+#include "terminal/key_decoder.h"
 
 #include "console/cp437_glyphs.h"
-#include "console/key_table.h"
+#include "terminal/key_table.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The diff renderer: only cells that differ are sent, with the shortest cursor moves and colour changes.
-#include "console/terminal_view.h"
+#include "terminal/terminal_view.h"
 
 #include "console/cp437_glyphs.h"
-#include "console/escape_sequences.h"
+#include "terminal/escape_sequences.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "console/console.h"
-#include "console/output_buffer.h"
+#include "terminal/output_buffer.h"
 
 // The terminal's state as far as the program knows it; unknown parts are -1.
 struct TerminalView {
