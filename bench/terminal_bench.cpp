@@ -42,13 +42,55 @@ void start_at_menu(PtySession* session, const std::string& directory) {
     pty_session_settle(session, 30);
 }
 
+// The cells the terminal shows on the PC screen, to count those that changed; a blank shows
+// only its background.
+std::vector<EmulatedCell> screen_cells(const PtySession& session) {
+    std::vector<EmulatedCell> cells;
+    for (int row = 1; row <= 25; ++row) {
+        for (int column = 1; column <= 80; ++column) {
+            cells.push_back(emulated_cell(&session.terminal, column, row));
+            if (cells.back().text == " ") {
+                cells.back().foreground = 0;
+            }
+        }
+    }
+    return cells;
+}
+
+size_t cells_changed(const std::vector<EmulatedCell>& before, const std::vector<EmulatedCell>& after) {
+    size_t changed = 0;
+    for (size_t index = 0; index < before.size(); ++index) {
+        if (before[index].text != after[index].text || before[index].foreground != after[index].foreground ||
+            before[index].background != after[index].background) {
+            ++changed;
+        }
+    }
+    return changed;
+}
+
+// A run typed as a person types it, each key's answer drawn before the next key.
+struct TypedRun {
+    PtySession session;
+    std::vector<EmulatedCell> shown;
+    size_t cells;  // cells changed so far, frame by frame: one byte each is the floor
+};
+
 // Bytes the program sends in answer to keys, once it has settled.
-size_t bytes_for(PtySession* session, const std::string& keys, const std::function<bool()>& done) {
-    size_t before = session->output.size();
-    pty_session_send(session, keys);
-    pty_session_wait_for(session, done);
-    pty_session_settle(session, 30);
-    return session->output.size() - before;
+size_t bytes_for(TypedRun* run, const std::string& keys, const std::function<bool()>& done) {
+    size_t before = run->session.output.size();
+    pty_session_send(&run->session, keys);
+    pty_session_wait_for(&run->session, done);
+    pty_session_settle(&run->session, 20);
+    std::vector<EmulatedCell> now = screen_cells(run->session);
+    run->cells += cells_changed(run->shown, now);
+    run->shown = now;
+    return run->session.output.size() - before;
+}
+
+void type_key_by_key(TypedRun* run, const std::string& keys) {
+    for (char key : keys) {
+        bytes_for(run, std::string(1, key), [] { return true; });
+    }
 }
 
 struct ScreenBytes {
@@ -58,25 +100,47 @@ struct ScreenBytes {
     size_t backspace;
     size_t checklist;
     size_t whole_run;
+    size_t whole_run_cells;
 };
 
 ScreenBytes measure_bytes(const std::string& directory) {
     ScreenBytes bytes{};
-    PtySession session;
-    start_at_menu(&session, directory);
-    bytes.menu = session.output.size();
-    bytes.questionnaire = bytes_for(&session, "1", [&] { return emulated_cursor_row(&session.terminal) == 2; });
-    bytes_for(&session, "John Sm", [&] { return emulated_cursor_column(&session.terminal) == 8; });
-    bytes.character = bytes_for(&session, "i", [&] { return emulated_cursor_column(&session.terminal) == 9; });
-    bytes.backspace = bytes_for(&session, "\x7f", [&] { return emulated_cursor_column(&session.terminal) == 8; });
+    TypedRun run{};
+    emulated_terminal_open(&run.session.terminal, 25, 80);  // what a terminal shows before the program
+    run.shown = screen_cells(run.session);
+    emulated_terminal_close(&run.session.terminal);
+    start_at_menu(&run.session, directory);
+    bytes.menu = run.session.output.size();
+    PtySession& session = run.session;
+    std::vector<EmulatedCell> menu = screen_cells(session);
+    run.cells = cells_changed(run.shown, menu);
+    run.shown = menu;
+    bytes.questionnaire = bytes_for(&run, "1", [&] { return emulated_cursor_row(&session.terminal) == 2; });
+    type_key_by_key(&run, "John Sm");
+    bytes.character = bytes_for(&run, "i", [&] { return emulated_cursor_column(&session.terminal) == 9; });
+    bytes.backspace = bytes_for(&run, "\x7f", [&] { return emulated_cursor_column(&session.terminal) == 8; });
     std::string rest = std::string("ith") + (worked_example_answers + std::strlen("John Smith"));
-    bytes_for(&session, rest.substr(0, rest.size() - 1), [&] { return emulated_cursor_column(&session.terminal) == 10; });
-    bytes.checklist = bytes_for(&session, "\r", [&] {
+    type_key_by_key(&run, rest.substr(0, rest.size() - 1));
+    bytes.checklist = bytes_for(&run, "\r", [&] {
         return emulated_row_text(&session.terminal, 13, 5, 32) == "    Q. Quit and save options";
     });
-    pty_session_send(&session, "abcdq");
+    type_key_by_key(&run, "abcd");
+    pty_session_send(&session, "q");
     pty_session_wait_exit(&session);
+    run.cells += cells_changed(run.shown, screen_cells(session));
     bytes.whole_run = session.output.size();
+    bytes.whole_run_cells = run.cells;
+    pty_session_close(&session);
+    return bytes;
+}
+
+// Bytes of the same run typed ahead in one write, as a paste: screens passed over are not drawn.
+size_t measure_typed_ahead(const std::string& directory) {
+    PtySession session;
+    start_at_menu(&session, directory);
+    pty_session_send(&session, std::string("1") + worked_example_answers + "abcdq");
+    pty_session_wait_exit(&session);
+    size_t bytes = session.output.size();
     pty_session_close(&session);
     return bytes;
 }
@@ -213,14 +277,18 @@ int main() {
     std::string directory = make_temporary_directory();
     ScreenBytes bytes = measure_bytes(directory);
     std::printf("bytes sent to the terminal:\n");
-    std::printf("  title menu, from start: %zu (%.2f x the 280-byte budget)\n", bytes.menu,
-                static_cast<double>(bytes.menu) / 280.0);
+    std::printf("  title menu, from start: %zu (%.2f x its 2000 cells, each written once)\n", bytes.menu,
+                static_cast<double>(bytes.menu) / 2000.0);
     std::printf("  questionnaire screen with its first bar: %zu\n", bytes.questionnaire);
     std::printf("  a character typed in the middle of a field: %zu (%.2f x the 1-byte limit)\n", bytes.character,
                 static_cast<double>(bytes.character));
     std::printf("  a Backspace: %zu\n", bytes.backspace);
     std::printf("  checklist screen: %zu\n", bytes.checklist);
-    std::printf("  the whole first worked example, start to end: %zu\n", bytes.whole_run);
+    std::printf("  the whole first worked example typed key by key, start to end: %zu, for %zu cells changed "
+                "(%.2f bytes a cell)\n",
+                bytes.whole_run, bytes.whole_run_cells,
+                static_cast<double>(bytes.whole_run) / static_cast<double>(bytes.whole_run_cells));
+    std::printf("  the same run typed ahead in one write: %zu\n", measure_typed_ahead(directory));
     measure_latency(directory, 1000);
     measure_start(directory, 30);
     measure_idle_cpu(directory);

@@ -1,13 +1,16 @@
-// Fuzzes the console model and its renderer: arbitrary operations, then a frame for a terminal of any size.
+// Fuzzes the console model and its renderer: arbitrary operations, then a frame for a terminal of
+// any size, never erasing under a coloured background.
 #include "terminal/terminal_view.h"
 #include "fuzz/fuzz_console.h"
 #include "fuzz/fuzz_target.h"
+#include "tests/erase_watch.h"
 
 namespace {
 
 Console console;
 TerminalView view;
 OutputBuffer out;
+EraseWatch watch;
 
 }  // namespace
 
@@ -16,6 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FuzzKeys keys{data, 0, 0, 0};
     fuzz_console_start(&console, &keys);
     terminal_view_reset(&view, 25, 80);
+    erase_watch_start(&watch);
     for (std::size_t position = 0; position + 2 < size; position += 3) {
         std::uint8_t first = data[position + 1];
         std::uint8_t second = data[position + 2];
@@ -31,6 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             out.length = 0;
             terminal_view_render(&view, &console.screen, &out);
             fuzz_require(out.length < output_buffer_capacity, "a frame fits its buffer");
+            fuzz_require(erase_watch_feed(&watch, out.bytes, static_cast<std::size_t>(out.length)).empty(),
+                         "no cell filled by an erase under a coloured background");
             break;
         default: console_hide_cursor(&console); break;
         }

@@ -56,10 +56,6 @@ void append_cursor_backward(OutputBuffer* out, int count) {
     append_single(out, count, 'D');
 }
 
-void append_erase_characters(OutputBuffer* out, int count) {
-    append_single(out, count, 'X');
-}
-
 void append_select_graphic_rendition(OutputBuffer* out, const int* parameters, int count) {
     output_append_text(out, "\x1b[");
     for (int index = 0; index < count; ++index) {

@@ -9,16 +9,23 @@ constexpr char sequence_autowrap_on[] = "\x1b[?7h";
 // DECTCEM, DEC private mode 25: cursor visibility.
 constexpr char sequence_cursor_hide[] = "\x1b[?25l";
 constexpr char sequence_cursor_show[] = "\x1b[?25h";
-// ED, ECMA-48 8.3.39, parameter 2: erase the whole display.
+// ED, ECMA-48 8.3.39, parameter 2: erase the whole display. Terminals differ in the colour they
+// erase in, so it is sent only under the default colours, never to draw a cell of the screen.
 constexpr char sequence_erase_display[] = "\x1b[2J";
-// EL, ECMA-48 8.3.41, no parameter: erase to the end of the line.
-constexpr char sequence_erase_line[] = "\x1b[K";
+// SGR 0, ECMA-48 8.3.117: the terminal's default colours and no other rendition.
+constexpr char sequence_default_rendition[] = "\x1b[0m";
 // BEL, ECMA-48 8.3.3.
 constexpr char sequence_bell[] = "\a";
 // CR, ECMA-48 8.3.15: to column 1; BS, 8.3.5: one column left; LF, 8.3.74: one row down.
 constexpr char sequence_carriage_return[] = "\r";
 constexpr char sequence_backspace[] = "\b";
 constexpr char sequence_line_feed[] = "\n";
+
+// What the terminal gets back on every way out: the default colours, then (in the first form,
+// when the cursor is not in column 1) a new line for the shell's prompt, the cursor shown and
+// autowrap on. Fixed strings, for the restore routine that signal handlers run.
+constexpr char sequence_restore_on_new_line[] = "\x1b[0m\r\n\x1b[?25h\x1b[?7h";
+constexpr char sequence_restore[] = "\x1b[0m\x1b[?25h\x1b[?7h";
 
 // CUP, ECMA-48 8.3.21: cursor to row, column (1-based; omitted parameters are 1).
 void append_cursor_position(OutputBuffer* out, int row, int column);
@@ -27,8 +34,6 @@ void append_cursor_column(OutputBuffer* out, int column);
 // CUF, ECMA-48 8.3.20, and CUB, 8.3.18: cursor right or left by count.
 void append_cursor_forward(OutputBuffer* out, int count);
 void append_cursor_backward(OutputBuffer* out, int count);
-// ECH, ECMA-48 8.3.38: erase count characters from the cursor on, which stays.
-void append_erase_characters(OutputBuffer* out, int count);
 
 // SGR, ECMA-48 8.3.117: the parameters given, separated by ';'.
 void append_select_graphic_rendition(OutputBuffer* out, const int* parameters, int count);

@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <cstdlib>
 #include <ctime>
 #include <poll.h>
@@ -17,27 +18,46 @@ namespace {
 
 // What the restore routine needs; kept where a signal handler can reach it.
 struct SavedTerminal {
-    int fd;
+    int input_fd;   // whose line discipline the program changed
+    int output_fd;  // where the terminal's modes go back
     termios modes;
-    volatile sig_atomic_t raw;   // the host's modes are in force
-    volatile sig_atomic_t gone;  // the terminal went away: write nothing more
+    volatile sig_atomic_t raw;            // the host's modes are in force
+    volatile sig_atomic_t gone;           // the terminal went away: write nothing more
+    volatile sig_atomic_t at_line_start;  // the terminal's cursor is known to be in column 1
 };
 
-SavedTerminal saved_terminal{-1, {}, 0, 0};
+SavedTerminal saved_terminal{-1, -1, {}, 0, 0, 0};
 volatile sig_atomic_t window_changed = 0;
 volatile sig_atomic_t resumed = 0;
 
-// Idempotent and async-signal-safe: the saved line discipline, then autowrap back on.
+// Idempotent, async-signal-safe and never blocking, so that a terminal that reads nothing still
+// gets its line discipline back and a signal still ends the program: the default colours, a new
+// line when the cursor is not at the start of one, the cursor shown, autowrap back on. The screen
+// keeps what it shows.
 void restore_terminal() {
     if (saved_terminal.raw == 0) {
         return;
     }
     saved_terminal.raw = 0;
-    tcsetattr(saved_terminal.fd, TCSADRAIN, &saved_terminal.modes);
     if (saved_terminal.gone == 0) {
-        ssize_t ignored = write(saved_terminal.fd, sequence_autowrap_on, sizeof sequence_autowrap_on - 1);
-        static_cast<void>(ignored);
+        int fd = saved_terminal.output_fd;
+        // The program opened the terminal itself, so these file status flags are its own.
+        int flags = fcntl(fd, F_GETFL);
+        if (flags >= 0) {
+            fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+        }
+        if (saved_terminal.at_line_start != 0) {
+            ssize_t ignored = write(fd, sequence_restore, sizeof sequence_restore - 1);
+            static_cast<void>(ignored);
+        } else {
+            ssize_t ignored = write(fd, sequence_restore_on_new_line, sizeof sequence_restore_on_new_line - 1);
+            static_cast<void>(ignored);
+        }
+        if (flags >= 0) {
+            fcntl(fd, F_SETFL, flags);
+        }
     }
+    tcsetattr(saved_terminal.input_fd, TCSANOW, &saved_terminal.modes);
 }
 
 // For the ending and crash signals: restore, then the default action (the handler is reset on entry).
@@ -55,7 +75,9 @@ void note_continued(int) {
     resumed = 1;
 }
 
-// Stopped from outside: the terminal goes back to the shell until the program continues.
+// Stopped from outside: the terminal goes back to the shell until the program continues. When
+// the kernel discards the stop (no job-control shell is there to continue it), the program runs
+// on at once and takes the terminal back, as after a continue.
 void stop_with_terminal_restored(int signal_number) {
     restore_terminal();
     struct sigaction action {};
@@ -65,6 +87,7 @@ void stop_with_terminal_restored(int signal_number) {
     action.sa_handler = stop_with_terminal_restored;
     action.sa_flags = SA_NODEFER;
     sigaction(signal_number, &action, nullptr);
+    resumed = 1;
 }
 
 // Every signal whose default action ends the program, crashes among them.
@@ -125,7 +148,12 @@ void write_all(int fd, const char* bytes, int length) {
     while (length > 0) {
         ssize_t written = write(fd, bytes, static_cast<size_t>(length));
         if (written < 0) {
-            if (errno == EINTR || errno == EAGAIN) {
+            if (errno == EAGAIN) {
+                pollfd ready{fd, POLLOUT, 0};
+                poll(&ready, 1, -1);
+                continue;
+            }
+            if (errno == EINTR) {
                 continue;
             }
             end_terminal_lost();
@@ -137,7 +165,7 @@ void write_all(int fd, const char* bytes, int length) {
 
 void enter_raw_mode(TerminalHost* host) {
     termios modes = raw_modes(saved_terminal.modes);
-    tcsetattr(host->input_fd, TCSADRAIN, &modes);
+    tcsetattr(host->input_fd, TCSANOW, &modes);
     saved_terminal.raw = 1;
     write_all(host->output_fd, sequence_autowrap_off, sizeof sequence_autowrap_off - 1);
 }
@@ -227,6 +255,21 @@ void consume_input(TerminalHost* host, int used) {
     host->input_length -= used;
 }
 
+// One frame in one write, then the default colours when the terminal is handed to standard output.
+void send_frame(TerminalHost* host, ConsoleScreen* screen, bool default_colours) {
+    take_notices(host);
+    host->out.length = 0;
+    terminal_view_render(&host->view, screen, &host->out);
+    if (default_colours) {
+        terminal_view_use_default_colours(&host->view, &host->out);
+    }
+    // Unknown while the bytes are on their way: a new line too many beats a prompt glued to the screen.
+    saved_terminal.at_line_start = 0;
+    write_all(host->output_fd, host->out.bytes, host->out.length);
+    saved_terminal.at_line_start = host->view.cursor_column == 1 ? 1 : 0;
+    host->out.length = 0;
+}
+
 KeyStroke host_device_read_key(void* context, ConsoleScreen* screen) {
     return terminal_host_read_key(static_cast<TerminalHost*>(context), screen);
 }
@@ -247,9 +290,11 @@ bool terminal_host_open(TerminalHost* host, int input_fd, int output_fd) {
     host->released = false;
     host->out.length = 0;
     host->input_length = 0;
-    saved_terminal.fd = input_fd;
+    saved_terminal.input_fd = input_fd;
+    saved_terminal.output_fd = output_fd;
     saved_terminal.modes = modes;
     saved_terminal.gone = 0;
+    saved_terminal.at_line_start = 0;
     install_signal_handlers();
     std::atexit(restore_terminal);
     enter_raw_mode(host);
@@ -262,14 +307,9 @@ ConsoleDevice terminal_host_device(TerminalHost* host) {
 }
 
 void terminal_host_flush(TerminalHost* host, ConsoleScreen* screen) {
-    if (host->released) {
-        return;
+    if (!host->released) {
+        send_frame(host, screen, false);
     }
-    take_notices(host);
-    host->out.length = 0;
-    terminal_view_render(&host->view, screen, &host->out);
-    write_all(host->output_fd, host->out.bytes, host->out.length);
-    host->out.length = 0;
 }
 
 KeyStroke terminal_host_read_key(TerminalHost* host, ConsoleScreen* screen) {
@@ -298,12 +338,16 @@ KeyStroke terminal_host_read_key(TerminalHost* host, ConsoleScreen* screen) {
 }
 
 void terminal_host_release_for_output(TerminalHost* host, ConsoleScreen* screen) {
-    terminal_host_flush(host, screen);
+    if (host->released) {
+        return;
+    }
+    // The lines come out in the terminal's own colours, whatever the screen's last write left.
+    send_frame(host, screen, true);
     host->released = true;
     // Raw input stays; output processing comes back so that each line starts in column 1.
     termios modes = raw_modes(saved_terminal.modes);
     modes.c_oflag = saved_terminal.modes.c_oflag;
-    tcsetattr(host->input_fd, TCSADRAIN, &modes);
+    tcsetattr(host->input_fd, TCSANOW, &modes);
 }
 
 void terminal_host_close(TerminalHost* host, ConsoleScreen* screen) {

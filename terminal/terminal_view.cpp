@@ -1,4 +1,5 @@
-// The diff renderer: only cells that differ are sent, with the shortest cursor moves and colour changes.
+// The diff renderer: only cells that differ are sent, each as its glyph in its colours, with the
+// shortest cursor moves and colour changes.
 #include "terminal/terminal_view.h"
 
 #include "console/cp437_glyphs.h"
@@ -9,8 +10,9 @@ namespace {
 // PC colour order to ANSI colour order.
 constexpr int ansi_colour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
-// A run of at least this many changed blanks goes as an erase rather than as blanks.
-constexpr int shortest_erase = 4;
+// The SGR parameters of the terminal's own colours, in force after SGR 0.
+constexpr int default_foreground = 39;
+constexpr int default_background = 49;
 
 int foreground_parameter(TextAttribute attribute) {
     int colour = ansi_colour[attribute & 7];
@@ -71,27 +73,33 @@ void move_cursor(TerminalView* view, OutputBuffer* out, int column, int row) {
         return;
     }
     int best = cursor_position_length(row, column);
-    enum { position, carriage_return, backspaces, left, right, to_column, line_feed } move = position;
-    if (view->cursor_row == row && view->cursor_column > 0) {
+    enum { position, carriage_return, backspaces, left, right, to_column, line_feed, new_line } move = position;
+    bool column_known = view->cursor_column > 0;
+    if (view->cursor_row == row) {
         int step = column - view->cursor_column;
         if (column == 1) {
-            move = carriage_return;
+            move = carriage_return;  // from any column, the last one's unknown state included
             best = 1;
-        } else if (step < 0 && -step < best && -step <= cursor_step_length(-step)) {
+        } else if (column_known && step < 0 && -step < best && -step <= cursor_step_length(-step)) {
             move = backspaces;
             best = -step;
-        } else if (step < 0 && cursor_step_length(-step) < best) {
+        } else if (column_known && step < 0 && cursor_step_length(-step) < best) {
             move = left;
             best = cursor_step_length(-step);
-        } else if (step > 0 && cursor_step_length(step) < best) {
+        } else if (column_known && step > 0 && cursor_step_length(step) < best) {
             move = right;
             best = cursor_step_length(step);
         }
         if (cursor_column_length(column) < best) {
             move = to_column;
         }
-    } else if (view->cursor_column == column && view->cursor_row > 0 && row == view->cursor_row + 1) {
-        move = line_feed;  // never on the last row, so it cannot scroll
+    } else if (view->cursor_row > 0 && row == view->cursor_row + 1) {
+        // The target row is on the terminal, so the line feed never scrolls it.
+        if (column_known && column == view->cursor_column) {
+            move = line_feed;
+        } else if (column == 1) {
+            move = new_line;
+        }
     }
     switch (move) {
     case position: append_cursor_position(out, row, column); break;
@@ -105,6 +113,10 @@ void move_cursor(TerminalView* view, OutputBuffer* out, int column, int row) {
     case right: append_cursor_forward(out, column - view->cursor_column); break;
     case to_column: append_cursor_column(out, column); break;
     case line_feed: output_append_text(out, sequence_line_feed); break;
+    case new_line:
+        output_append_text(out, sequence_carriage_return);
+        output_append_text(out, sequence_line_feed);
+        break;
     }
     view->cursor_column = column;
     view->cursor_row = row;
@@ -129,56 +141,10 @@ int visible_columns(const TerminalView* view) {
     return view->columns < screen_columns ? view->columns : screen_columns;
 }
 
-// The background that most blank cells have, to erase the whole display to.
-TextAttribute common_blank_attribute(const ConsoleScreen* screen, int rows, int columns) {
-    int counts[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-    TextAttribute example[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-    for (int row = 0; row < rows; ++row) {
-        for (int column = 0; column < columns; ++column) {
-            const ConsoleCell& cell = screen->cells[row][column];
-            if (is_blank(cell)) {
-                int background = (cell.attribute >> 4) & 7;
-                ++counts[background];
-                example[background] = cell.attribute;
-            }
-        }
-    }
-    int best = 0;
-    for (int background = 1; background < 8; ++background) {
-        if (counts[background] > counts[best]) {
-            best = background;
-        }
-    }
-    return counts[best] > 0 ? example[best] : screen->attribute;
-}
-
-// Erases the whole display: worth it when fewer cells stand out from it than have changed.
-bool erase_whole_display_first(const TerminalView* view, const ConsoleScreen* screen, TextAttribute erased) {
-    if (!view->shown_valid) {
-        return true;
-    }
-    ConsoleCell blank{' ', erased};
-    int changed = 0;
-    int standing_out = 0;
-    for (int row = 0; row < visible_rows(view); ++row) {
-        for (int column = 0; column < visible_columns(view); ++column) {
-            const ConsoleCell& wanted = screen->cells[row][column];
-            changed += looks_same(view->shown[row][column], wanted) ? 0 : 1;
-            standing_out += looks_same(blank, wanted) ? 0 : 1;
-        }
-    }
-    return standing_out + 8 < changed;
-}
-
-void erase_display(TerminalView* view, OutputBuffer* out, TextAttribute erased) {
-    set_colours(view, out, erased, true);
+// SGR 0 and ED: what lies beyond the screen on a larger terminal is blank in its own colours.
+void clear_beyond_screen(TerminalView* view, OutputBuffer* out) {
+    terminal_view_use_default_colours(view, out);
     output_append_text(out, sequence_erase_display);
-    for (auto& row : view->shown) {
-        for (ConsoleCell& cell : row) {
-            cell = ConsoleCell{' ', erased};
-        }
-    }
-    view->shown_valid = true;
 }
 
 // One byte that needs no colour change: an ASCII glyph in the colours in force.
@@ -209,48 +175,19 @@ void resend_short_gap(TerminalView* view, const ConsoleScreen* screen, OutputBuf
     }
 }
 
-// Sends the changed cells of one row, erasing runs of changed blanks.
-void render_row(TerminalView* view, const ConsoleScreen* screen, OutputBuffer* out, int row) {
+// Sends the cells of one row that differ from what the terminal shows, or all of them. Blanks
+// are written as spaces in their colours like any other glyph, since terminals do not agree on
+// the colour that an erase fills with.
+void render_row(TerminalView* view, const ConsoleScreen* screen, OutputBuffer* out, int row, bool every_cell) {
     int columns = visible_columns(view);
     const ConsoleCell* wanted = screen->cells[row - 1];
-    ConsoleCell* shown = view->shown[row - 1];
+    const ConsoleCell* shown = view->shown[row - 1];
     for (int column = 1; column <= columns; ++column) {
-        const ConsoleCell& cell = wanted[column - 1];
-        if (looks_same(shown[column - 1], cell)) {
+        if (!every_cell && looks_same(shown[column - 1], wanted[column - 1])) {
             continue;
         }
         resend_short_gap(view, screen, out, column, row);
-        if (is_blank(cell)) {
-            // The run of blanks on this background, and the last changed cell within it.
-            int end = column;
-            int last_changed = column;
-            int changed = 0;
-            while (end <= columns && is_blank(wanted[end - 1]) &&
-                   background_parameter(wanted[end - 1].attribute) == background_parameter(cell.attribute)) {
-                if (!looks_same(shown[end - 1], wanted[end - 1])) {
-                    last_changed = end;
-                    ++changed;
-                }
-                ++end;
-            }
-            if (changed >= shortest_erase) {
-                move_cursor(view, out, column, row);
-                set_colours(view, out, cell.attribute, true);
-                // EL reaches the terminal's last column, so only where that is the screen's too.
-                if (end > columns && columns == view->columns) {
-                    output_append_text(out, sequence_erase_line);
-                    last_changed = columns;
-                } else {
-                    append_erase_characters(out, last_changed - column + 1);
-                }
-                for (int erased = column; erased <= last_changed; ++erased) {
-                    shown[erased - 1] = ConsoleCell{' ', cell.attribute};
-                }
-                column = last_changed;
-                continue;
-            }
-        }
-        put_glyph(view, out, cell, column, row);
+        put_glyph(view, out, wanted[column - 1], column, row);
     }
 }
 
@@ -268,22 +205,30 @@ void terminal_view_reset(TerminalView* view, int rows, int columns) {
     view->cursor_visible = -1;
 }
 
+void terminal_view_use_default_colours(TerminalView* view, OutputBuffer* out) {
+    if (view->background == default_background && view->foreground == default_foreground && view->blink == 0) {
+        return;
+    }
+    output_append_text(out, sequence_default_rendition);
+    view->foreground = default_foreground;
+    view->background = default_background;
+    view->blink = 0;
+}
+
 void terminal_view_render(TerminalView* view, ConsoleScreen* screen, OutputBuffer* out) {
     int rows = visible_rows(view);
     int columns = visible_columns(view);
-    std::uint32_t changed = view->shown_valid ? screen->changed_rows : all_rows_changed;
-    // Most frames change a row or two; an erase of the whole display only pays after a clear.
-    if (changed == all_rows_changed) {
-        TextAttribute erased = common_blank_attribute(screen, rows, columns);
-        if (erase_whole_display_first(view, screen, erased)) {
-            erase_display(view, out, erased);
-        }
+    bool every_cell = !view->shown_valid;
+    if (every_cell && (view->rows > screen_rows || view->columns > screen_columns)) {
+        clear_beyond_screen(view, out);
     }
+    std::uint32_t changed = every_cell ? all_rows_changed : screen->changed_rows;
     for (int row = 1; row <= rows; ++row) {
         if ((changed & (1u << (row - 1))) != 0) {
-            render_row(view, screen, out, row);
+            render_row(view, screen, out, row, every_cell);
         }
     }
+    view->shown_valid = true;
     screen->changed_rows = 0;
     int cursor_visible = screen->cursor_visible ? 1 : 0;
     if (view->cursor_visible != cursor_visible) {

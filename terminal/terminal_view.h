@@ -12,14 +12,17 @@ struct TerminalView {
     int columns;
     int cursor_column;  // 1-based, or -1
     int cursor_row;
-    int foreground;  // SGR colour parameter in force (30-37, 90-97), or -1
-    int background;  // 40-47, or -1
+    int foreground;  // SGR colour parameter in force (30-37, 90-97, 39 the default), or -1
+    int background;  // 40-47, 49 the default, or -1
     int blink;       // 1, 0, or -1
     int cursor_visible;
 };
 
 // Forgets everything the terminal shows, for the first frame or after a resize or resume.
 void terminal_view_reset(TerminalView* view, int rows, int columns);
+
+// Appends what puts the terminal's default colours in force, for text that is not the screen's.
+void terminal_view_use_default_colours(TerminalView* view, OutputBuffer* out);
 
 // Appends to out what makes the terminal show the screen, and takes the screen's pending bells.
 void terminal_view_render(TerminalView* view, ConsoleScreen* screen, OutputBuffer* out);

@@ -90,6 +90,8 @@ void emulated_terminal_close(EmulatedTerminal* terminal) {
 
 void emulated_terminal_resize(EmulatedTerminal* terminal, int rows, int columns) {
     vterm_set_size(terminal->vterm, rows, columns);
+    // A shrinking terminal may push rows off the top itself; only scrolls caused by output count.
+    terminal->scrolled_lines = 0;
     terminal->rows = rows;
     terminal->columns = columns;
 }

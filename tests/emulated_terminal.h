@@ -12,7 +12,7 @@ struct EmulatedTerminal {
     int rows;
     int columns;
     int bells;
-    int scrolled_lines;  // lines the terminal itself scrolled off the top
+    int scrolled_lines;  // lines that output scrolled off the top since the last resize
     bool cursor_visible;
     std::string pending_utf8;  // the start of a character split across two feeds
 };

@@ -7,6 +7,7 @@
 #include "console/screen_helpers.h"
 #include "terminal/terminal_view.h"
 #include "tests/emulated_terminal.h"
+#include "tests/erase_watch.h"
 #include "tests/scripted_console.h"
 
 namespace {
@@ -25,14 +26,17 @@ protected:
         scripted_console_start(&console, &script);
         emulated_terminal_open(&terminal, rows, columns);
         terminal_view_reset(&view, rows, columns);
+        erase_watch_start(&watch);
     }
 
-    // Renders one frame into the emulator; gives the bytes it took.
+    // Renders one frame into the emulator; gives the bytes it took. libvterm erases in the
+    // current background, as not every terminal does, so the byte stream itself is watched.
     std::string flush() {
         out.length = 0;
         terminal_view_render(&view, &console.screen, &out);
         std::string bytes(out.bytes, static_cast<size_t>(out.length));
         emulated_terminal_feed(&terminal, bytes.data(), bytes.size());
+        EXPECT_EQ(erase_watch_feed(&watch, bytes.data(), bytes.size()), "");
         return bytes;
     }
 
@@ -52,6 +56,12 @@ protected:
                 }
             }
         }
+        for (int row = 1; row <= terminal.rows; ++row) {
+            for (int column = row <= screen_rows ? screen_columns + 1 : 1; column <= terminal.columns; ++column) {
+                EmulatedCell beyond = emulated_cell(&terminal, column, row);
+                ASSERT_EQ(beyond.text + std::to_string(beyond.background), " -1") << "beyond at " << column << "," << row;
+            }
+        }
         EXPECT_EQ(emulated_cursor_column(&terminal), std::min(console_column(&console), columns));
         EXPECT_EQ(emulated_cursor_row(&terminal), std::min(console_row(&console), rows));
         EXPECT_EQ(terminal.cursor_visible, console.screen.cursor_visible);
@@ -63,6 +73,7 @@ protected:
     EmulatedTerminal terminal;
     TerminalView view;
     OutputBuffer out;
+    EraseWatch watch;
 };
 
 TEST_F(Renderer, EveryCodeShowsAsItsGlyphAndNoneAsAControl) {
@@ -93,9 +104,18 @@ TEST_F(Renderer, ColoursMapToTheAnsiOrderAndBrightForegroundsAreNotBold) {
     EXPECT_EQ(bytes.find(";1;"), std::string::npos);
 }
 
-TEST_F(Renderer, RandomFramesKeepTheTerminalEqualToTheModel) {
+TEST_F(Renderer, RandomFramesKeepTheTerminalEqualToTheModelAndNeverEraseInColour) {
+    // The terminal that the program starts on may hold anything, in any colours.
+    emulated_terminal_feed(&terminal, "\x1b[44mleft over\x1b[2J\x1b[41m", 22);
+    const int sizes[][2] = {{25, 80}, {30, 100}, {10, 40}, {25, 81}, {26, 80}};
     std::mt19937 random(12345);
-    for (int frame = 0; frame < 200; ++frame) {
+    for (int frame = 0; frame < 300; ++frame) {
+        if (random() % 25 == 0) {
+            const int* size = sizes[random() % 5];
+            emulated_terminal_resize(&terminal, size[0], size[1]);
+            emulated_terminal_feed(&terminal, "\x1b[45mX\x1b[46m", 11);  // what a resize may leave
+            terminal_view_reset(&view, size[0], size[1]);
+        }
         int changes = static_cast<int>(random() % 40);
         if (random() % 10 == 0) {
             console_set_attribute(&console, static_cast<TextAttribute>(random() % 256));
@@ -123,6 +143,7 @@ TEST_F(Renderer, RandomFramesKeepTheTerminalEqualToTheModel) {
 
 TEST_F(Renderer, TypingWhereTheCursorStandsCostsOneByte) {
     console_clear(&console);
+    flush();
     print_at(&console, "City:", 1, 16, 10, 0);
     draw_field_bar(&console, 25);
     console_goto(&console, 1, 17);
