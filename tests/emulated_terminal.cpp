@@ -135,3 +135,19 @@ int emulated_cursor_row(const EmulatedTerminal* terminal) {
     vterm_state_get_cursorpos(vterm_obtain_state(terminal->vterm), &position);
     return position.row + 1;
 }
+
+bool emulated_pen_is_default(const EmulatedTerminal* terminal) {
+    const VTermState* state = vterm_obtain_state(terminal->vterm);
+    VTermValue foreground;
+    VTermValue background;
+    VTermValue blink;
+    VTermValue bold;
+    VTermValue reverse;
+    vterm_state_get_penattr(state, VTERM_ATTR_FOREGROUND, &foreground);
+    vterm_state_get_penattr(state, VTERM_ATTR_BACKGROUND, &background);
+    vterm_state_get_penattr(state, VTERM_ATTR_BLINK, &blink);
+    vterm_state_get_penattr(state, VTERM_ATTR_BOLD, &bold);
+    vterm_state_get_penattr(state, VTERM_ATTR_REVERSE, &reverse);
+    return VTERM_COLOR_IS_DEFAULT_FG(&foreground.color) && VTERM_COLOR_IS_DEFAULT_BG(&background.color) &&
+           blink.boolean == 0 && bold.boolean == 0 && reverse.boolean == 0;
+}

@@ -36,4 +36,6 @@ EmulatedCell emulated_cell(const EmulatedTerminal* terminal, int column, int row
 // The text of columns first..last of a row, blanks included.
 std::string emulated_row_text(const EmulatedTerminal* terminal, int row, int first = 1, int last = 80);
 int emulated_cursor_column(const EmulatedTerminal* terminal);
+// True when text written now would show in the terminal's default colours, with no other rendition.
+bool emulated_pen_is_default(const EmulatedTerminal* terminal);
 int emulated_cursor_row(const EmulatedTerminal* terminal);

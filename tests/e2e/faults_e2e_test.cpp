@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -17,13 +18,17 @@
 
 namespace {
 
-enum class Stage { menu, field, checklist };
+enum class Stage { menu, field, phone, checklist };
 
-const Stage stages[] = {Stage::menu, Stage::field, Stage::checklist};
+const Stage stages[] = {Stage::menu, Stage::field, Stage::phone, Stage::checklist};
 
 const char* stage_name(Stage stage) {
-    return stage == Stage::menu ? "menu" : stage == Stage::field ? "field" : "checklist";
+    const char* names[] = {"menu", "field", "phone", "checklist"};
+    return names[static_cast<int>(stage)];
 }
+
+// The answers up to the phone number's, as typed.
+constexpr char answers_before_phone[] = "John Smith\rThe Night Owl\rHomebrew\r14400\r";
 
 // The process state in /proc: T while stopped.
 bool stopped(pid_t pid) {
@@ -54,6 +59,9 @@ protected:
         if (stage == Stage::field) {
             pty_session_send(&session, "1Jo");
             ASSERT_TRUE(pty_session_wait_for_text(&session, 1, 2, "Jo"));
+        } else if (stage == Stage::phone) {
+            pty_session_send(&session, std::string("1") + answers_before_phone + "612");
+            ASSERT_TRUE(pty_session_wait_for_text(&session, 1, 14, "1-612-"));
         } else if (stage == Stage::checklist) {
             pty_session_send(&session, std::string("1") + worked_example_answers + "a");
             ASSERT_TRUE(pty_session_wait_for_text(&session, 5, 3, "[X]"));
@@ -101,22 +109,92 @@ TEST_F(FaultRun, TerminalClosingAtEveryStageEndsWithinASecondAndWritesNoFile) {
     }
 }
 
-TEST_F(FaultRun, EndingSignalsAtEveryStageRestoreTheTerminalAndWriteNoFile) {
-    const int signals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
-    for (Stage stage : stages) {
-        for (int signal_number : signals) {
-            start();
-            go_to(stage);
-            kill(session.pid, signal_number);
-            ASSERT_TRUE(pty_session_wait_exit(&session));
-            EXPECT_TRUE(WIFSIGNALED(session.status) && WTERMSIG(session.status) == signal_number)
-                << stage_name(stage) << " " << strsignal(signal_number);
-            expect_cooked();
-            EXPECT_EQ(count_files(directory), 0) << stage_name(stage) << " " << strsignal(signal_number);
-            stop();
-        }
+// Every way out hands the terminal back whole: its line discipline, the cursor shown, the default
+// colours in force and the cursor at the start of a line, with the screen left as it was.
+enum class Ending { file_written, quit, file_not_written, signal, stopped };
+
+struct ExitCase {
+    const char* name;
+    Stage stage;
+    Ending ending;
+    int signal_number;
+};
+
+const ExitCase exit_cases[] = {
+    {"after_the_file", Stage::checklist, Ending::file_written, 0},
+    {"after_two", Stage::menu, Ending::quit, 0},
+    {"status_one", Stage::checklist, Ending::file_not_written, 0},
+    {"term_at_menu", Stage::menu, Ending::signal, SIGTERM},
+    {"hup_at_menu", Stage::menu, Ending::signal, SIGHUP},
+    {"int_at_menu", Stage::menu, Ending::signal, SIGINT},
+    {"quit_at_menu", Stage::menu, Ending::signal, SIGQUIT},
+    {"term_in_field", Stage::field, Ending::signal, SIGTERM},
+    {"hup_in_field", Stage::field, Ending::signal, SIGHUP},
+    {"int_in_field", Stage::field, Ending::signal, SIGINT},
+    {"quit_in_field", Stage::field, Ending::signal, SIGQUIT},
+    {"term_in_phone", Stage::phone, Ending::signal, SIGTERM},
+    {"hup_in_phone", Stage::phone, Ending::signal, SIGHUP},
+    {"int_in_phone", Stage::phone, Ending::signal, SIGINT},
+    {"quit_in_phone", Stage::phone, Ending::signal, SIGQUIT},
+    {"term_at_checklist", Stage::checklist, Ending::signal, SIGTERM},
+    {"hup_at_checklist", Stage::checklist, Ending::signal, SIGHUP},
+    {"int_at_checklist", Stage::checklist, Ending::signal, SIGINT},
+    {"quit_at_checklist", Stage::checklist, Ending::signal, SIGQUIT},
+    {"segv_at_menu", Stage::menu, Ending::signal, SIGSEGV},
+    {"abrt_in_field", Stage::field, Ending::signal, SIGABRT},
+    {"bus_in_phone", Stage::phone, Ending::signal, SIGBUS},
+    {"fpe_at_checklist", Stage::checklist, Ending::signal, SIGFPE},
+    {"ill_at_menu", Stage::menu, Ending::signal, SIGILL},
+    {"tstp_in_field", Stage::field, Ending::stopped, SIGTSTP},
+    {"tstp_at_checklist", Stage::checklist, Ending::stopped, SIGTSTP},
+};
+
+class ExitState : public FaultRun, public testing::WithParamInterface<ExitCase> {};
+
+TEST_P(ExitState, GivesTheTerminalBackWhole) {
+    const ExitCase& test = GetParam();
+    PtyOptions options;
+    options.as_job = test.ending == Ending::stopped;
+    start(options);
+    if (test.ending == Ending::file_not_written) {
+        ASSERT_EQ(mkdir((directory + "/Smith.app").c_str(), 0755), 0);
     }
+    go_to(test.stage);
+    switch (test.ending) {
+    case Ending::file_written:
+    case Ending::file_not_written:
+        pty_session_send(&session, "bcdq");
+        ASSERT_TRUE(pty_session_wait_exit(&session));
+        EXPECT_EQ(pty_exit_code(&session), test.ending == Ending::file_written ? 0 : 1);
+        break;
+    case Ending::quit:
+        pty_session_send(&session, "2");
+        ASSERT_TRUE(pty_session_wait_exit(&session));
+        EXPECT_EQ(pty_exit_code(&session), 0);
+        EXPECT_EQ(emulated_cursor_row(&session.terminal), 9) << "the prompt goes under Choose:";
+        EXPECT_EQ(emulated_row_text(&session.terminal, 8, 1, 7), "Choose:");
+        break;
+    case Ending::signal:
+        kill(session.pid, test.signal_number);
+        ASSERT_TRUE(pty_session_wait_exit(&session));
+        EXPECT_TRUE(WIFSIGNALED(session.status) && WTERMSIG(session.status) == test.signal_number)
+            << "wait status " << session.status;
+        EXPECT_EQ(count_files(directory), 0);
+        break;
+    case Ending::stopped:
+        kill(session.program_pid, test.signal_number);
+        ASSERT_TRUE(pty_session_wait_for(&session, [&] { return stopped(session.program_pid); }));
+        pty_session_settle(&session, 50);
+        break;
+    }
+    expect_cooked();
+    EXPECT_TRUE(session.terminal.cursor_visible);
+    EXPECT_TRUE(emulated_pen_is_default(&session.terminal));
+    EXPECT_EQ(emulated_cursor_column(&session.terminal), 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryWayOut, ExitState, testing::ValuesIn(exit_cases),
+                         [](const testing::TestParamInfo<ExitCase>& row) { return std::string(row.param.name); });
 
 TEST_F(FaultRun, StoppedAndContinuedItGivesTheTerminalBackThenTakesItAndRepaints) {
     PtyOptions options;

@@ -83,23 +83,6 @@ TEST_F(TitleMenuRun, ArrowKeyGoesOnAndLeavesNoStrayKey) {
     EXPECT_EQ(emulated_cursor_column(&session.terminal), 2);
 }
 
-TEST_F(TitleMenuRun, EndingAndCrashSignalsRestoreTheLineDisciplineFirst) {
-    const int signals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGPIPE};
-    for (int signal_number : signals) {
-        if (signal_number != signals[0]) {
-            pty_session_close(&session);
-            pty_session_start(&session, directory);
-            ASSERT_TRUE(pty_session_wait_for(&session, [&] { return menu_shown(); }));
-        }
-        kill(session.pid, signal_number);
-        ASSERT_TRUE(pty_session_wait_exit(&session)) << strsignal(signal_number);
-        EXPECT_TRUE(WIFSIGNALED(session.status)) << strsignal(signal_number);
-        EXPECT_EQ(WTERMSIG(session.status), signal_number);
-        expect_line_discipline_back();
-        EXPECT_NE(session.output.rfind("\x1b[?7h"), std::string::npos) << strsignal(signal_number);
-    }
-}
-
 TEST_F(TitleMenuRun, ResizedTerminalIsRepaintedWhole) {
     winsize small{};
     small.ws_row = 10;

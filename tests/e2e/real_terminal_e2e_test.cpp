@@ -1,0 +1,64 @@
+// The built program inside GNU screen, a real terminal that erases in its default colours rather
+// than the current background, with libvterm reading what screen draws.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include "tests/e2e/pty_session.h"
+
+namespace {
+
+constexpr char screen_program[] = "/usr/bin/screen";
+
+class InsideScreen : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(access(screen_program, X_OK), 0) << "needs GNU screen (Debian package screen)";
+        std::string directory = make_temporary_directory();
+        std::string sockets = "SCREENDIR=" + make_temporary_directory();  // mkdtemp's mode 0700, as screen wants
+        // No settings of the user's: screen's defaults, background-colour erase off among them.
+        arguments = {"TERM=xterm-256color", sockets, screen_program, "-c", "/dev/null", ORVANE_APPGEN_BINARY};
+        for (const std::string& argument : arguments) {
+            argument_pointers.push_back(argument.c_str());
+        }
+        argument_pointers.push_back(nullptr);
+        PtyOptions options;
+        options.program = "/usr/bin/env";
+        options.arguments = argument_pointers.data();
+        pty_session_start(&session, directory, options);
+        ASSERT_TRUE(pty_session_wait_for_text(&session, 1, 8, "Choose:"));
+        ASSERT_TRUE(pty_session_wait_for_cursor(&session, 8, 8));
+        pty_session_settle(&session);
+    }
+    void TearDown() override { pty_session_close(&session); }
+
+    // The backgrounds of columns first to last of a row: a PC colour digit each, '-' for the default.
+    std::string backgrounds(int row, int first, int last) {
+        std::string colours;
+        for (int column = first; column <= last; ++column) {
+            int colour = emulated_cell(&session.terminal, column, row).background;
+            colours += colour < 0 ? '-' : static_cast<char>('0' + colour);
+        }
+        return colours;
+    }
+
+    std::vector<std::string> arguments;
+    std::vector<const char*> argument_pointers;
+    PtySession session;
+};
+
+TEST_F(InsideScreen, BlankCellsOfTheMenuAndTheFirstQuestionAreInTheirColours) {
+    EXPECT_EQ(backgrounds(2, 1, 80), std::string(80, '0'));
+    EXPECT_EQ(backgrounds(8, 8, 80), std::string(73, '0'));
+    EXPECT_EQ(backgrounds(24, 1, 80), std::string(80, '0'));
+    pty_session_send(&session, "1");
+    ASSERT_TRUE(pty_session_wait_for_text(&session, 1, 1, "What is your full name:"));
+    ASSERT_TRUE(pty_session_wait_for_cursor(&session, 1, 2));
+    pty_session_settle(&session);
+    EXPECT_EQ(backgrounds(2, 1, 35), std::string(35, '1')) << "the bar, before any key";
+    EXPECT_EQ(backgrounds(2, 36, 80), std::string(45, '0'));
+    EXPECT_EQ(backgrounds(1, 24, 80), std::string(57, '0'));
+    EXPECT_EQ(backgrounds(8, 1, 80), std::string(80, '0'));
+}
+
+}  // namespace
