@@ -6,10 +6,16 @@ namespace {
 
 constexpr int buffer_capacity = 256;
 
+KeyDecoder decoder;
+
 // Decodes what is buffered as the host does; gives how many bytes are left waiting.
 int drain(unsigned char* buffer, int length, bool timed_out) {
+    if (timed_out && length == 0) {
+        key_decoder_time_out(&decoder);
+    }
     while (length > 0) {
-        KeyDecodeResult result = timed_out ? decode_key_at_timeout(buffer, length) : decode_key(buffer, length);
+        KeyDecodeResult result =
+            timed_out ? decode_key_at_timeout(&decoder, buffer, length) : decode_key(&decoder, buffer, length);
         if (result.status == KeyDecodeStatus::need_more) {
             fuzz_require(!timed_out, "need more after the timeout");
             fuzz_require(result.used == 0, "need more uses no bytes");
@@ -34,6 +40,7 @@ int drain(unsigned char* buffer, int length, bool timed_out) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     unsigned char buffer[buffer_capacity];
     int length = 0;
+    decoder = KeyDecoder{};
     std::size_t position = 0;
     while (position < size) {
         std::uint8_t control = data[position++];
@@ -47,5 +54,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     drain(buffer, length, true);
+    fuzz_require(!key_decoder_skipping(&decoder), "the timeout ends whatever was being skipped");
     return 0;
 }

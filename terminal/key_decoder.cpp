@@ -1,4 +1,5 @@
-// The key decoder: control bytes, escape sequences (ECMA-48 CSI and SS3 forms) and UTF-8.
+// The key decoder: control bytes, escape sequences (ECMA-48 CSI and SS3 forms), UTF-8, and the
+// strings, reports and overlong sequences that are no key and are swallowed whole.
 #include "terminal/key_decoder.h"
 
 #include "console/cp437_glyphs.h"
@@ -7,10 +8,22 @@
 namespace {
 
 constexpr unsigned char escape = 0x1B;
+constexpr unsigned char bell = 0x07;
+// CAN and SUB cancel a control string (ECMA-48 8.3.6 and 8.3.148); 0x9C is the 8-bit ST.
+constexpr unsigned char cancel = 0x18;
+constexpr unsigned char substitute = 0x1A;
+constexpr unsigned char string_terminator = 0x9C;
 
-// No key sends more; anything longer is swallowed rather than waited on.
+// No key sends more; a longer sequence is no key, and the rest of it is skipped as it comes.
 constexpr int longest_sequence = 32;
 constexpr int most_parameters = 4;
+
+// The bytes after ESC that open a control string: OSC, DCS, APC, PM and SOS (ECMA-48 8.3.89,
+// 8.3.27, 8.3.2, 8.3.94, 8.3.128).
+constexpr char string_introducers[] = "]P_^X";
+
+// An X10 mouse report: CSI M and three bytes of button, column and row.
+constexpr int mouse_report_length = 6;
 
 KeyDecodeResult key_result(int used, KeyStroke key) {
     return KeyDecodeResult{KeyDecodeStatus::key, used, key};
@@ -20,11 +33,74 @@ KeyDecodeResult swallowed(int used) {
     return KeyDecodeResult{KeyDecodeStatus::swallowed, used, KeyStroke{0, 0}};
 }
 
-KeyDecodeResult need_more(int length) {
+KeyDecodeResult need_more() {
+    return KeyDecodeResult{KeyDecodeStatus::need_more, 0, KeyStroke{0, 0}};
+}
+
+// A control sequence not finished within the bytes so far: longer than any key's, its bytes are
+// taken now and the rest are skipped as they come.
+KeyDecodeResult sequence_need_more(KeyDecoder* decoder, int length) {
     if (length >= longest_sequence) {
+        decoder->skipping = KeySkip::control_sequence;
         return swallowed(length);
     }
-    return KeyDecodeResult{KeyDecodeStatus::need_more, 0, KeyStroke{0, 0}};
+    return need_more();
+}
+
+int utf8_size(unsigned char lead) {
+    return lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+}
+
+// The bytes of a control string up to and including its terminator (BEL, ST as ESC \, 0x9C or
+// its UTF-8 form, or CAN or SUB); the string's own UTF-8 characters are passed over whole. Gives
+// the bytes taken, the skip ending with the string. An ESC or UTF-8 character cut off at the end
+// waits for the next read; an ESC that begins anything else ends the string before it.
+int skip_control_string(KeyDecoder* decoder, const unsigned char* bytes, int length) {
+    for (int index = 0; index < length;) {
+        unsigned char byte = bytes[index];
+        if (byte == bell || byte == string_terminator || byte == cancel || byte == substitute) {
+            decoder->skipping = KeySkip::none;
+            return index + 1;
+        }
+        if (byte == escape) {
+            if (index + 1 == length) {
+                return index;
+            }
+            decoder->skipping = KeySkip::none;
+            return bytes[index + 1] == '\\' ? index + 2 : index;
+        }
+        if (byte < 0xC2 || byte > 0xF4) {
+            ++index;
+            continue;
+        }
+        int size = utf8_size(byte);
+        int taken = 1;
+        while (taken < size && index + taken < length && bytes[index + taken] >= 0x80 && bytes[index + taken] <= 0xBF) {
+            ++taken;
+        }
+        if (taken < size && index + taken == length) {
+            return index;
+        }
+        if (byte == 0xC2 && taken == 2 && bytes[index + 1] == string_terminator) {
+            decoder->skipping = KeySkip::none;
+            return index + 2;
+        }
+        index += taken;
+    }
+    return length;
+}
+
+// The rest of an overlong control sequence: parameter and intermediate bytes through the final
+// byte. A byte that no sequence holds ends it and is left.
+int skip_control_sequence(KeyDecoder* decoder, const unsigned char* bytes, int length) {
+    for (int index = 0; index < length; ++index) {
+        if (bytes[index] >= 0x20 && bytes[index] <= 0x3F) {
+            continue;
+        }
+        decoder->skipping = KeySkip::none;
+        return bytes[index] >= 0x40 && bytes[index] <= 0x7E ? index + 1 : index;
+    }
+    return length;
 }
 
 // xterm's modifier parameter: 1 + Shift 1 + Alt 2 + Ctrl 4 (+ Meta 8, taken as Alt).
@@ -53,15 +129,21 @@ KeyDecodeResult sequence_key(SequenceIntroducer introducer, int number, char fin
 }
 
 // A control sequence after CSI or SS3 at bytes[start]: parameters, intermediates, final byte.
-KeyDecodeResult decode_sequence(const unsigned char* bytes, int length, int start, bool alt_prefix) {
+KeyDecodeResult decode_sequence(KeyDecoder* decoder, const unsigned char* bytes, int length, int start,
+                                bool alt_prefix) {
     SequenceIntroducer introducer = bytes[start] == '[' ? SequenceIntroducer::csi : SequenceIntroducer::ss3;
     int index = start + 1;
     if (index == length) {
-        return need_more(length);
+        return need_more();
+    }
+    if (introducer == SequenceIntroducer::csi && bytes[index] == 'M') {
+        // Any three bytes follow, so the report is taken whole whatever they are.
+        int end = start - 1 + mouse_report_length;
+        return length < end ? need_more() : swallowed(end);
     }
     if (introducer == SequenceIntroducer::csi && bytes[index] == '[') {
         if (index + 1 == length) {
-            return need_more(length);
+            return need_more();
         }
         return sequence_key(SequenceIntroducer::linux_function, 0, static_cast<char>(bytes[index + 1]),
                             KeyShift::normal, 0, alt_prefix, index + 2);
@@ -94,7 +176,7 @@ KeyDecodeResult decode_sequence(const unsigned char* bytes, int length, int star
         intermediates = true;
     }
     if (index == length) {
-        return need_more(length);
+        return sequence_need_more(decoder, length);
     }
     unsigned char final_byte = bytes[index];
     if (final_byte < 0x40 || final_byte > 0x7E) {
@@ -112,21 +194,38 @@ KeyDecodeResult decode_sequence(const unsigned char* bytes, int length, int star
                         parameters[1], alt_prefix, used);
 }
 
-KeyDecodeResult decode_escape(const unsigned char* bytes, int length) {
+bool opens_control_string(unsigned char byte) {
+    for (const char* introducer = string_introducers; *introducer != '\0'; ++introducer) {
+        if (byte == static_cast<unsigned char>(*introducer)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+KeyDecodeResult decode_escape(KeyDecoder* decoder, const unsigned char* bytes, int length) {
     if (length == 1) {
-        return need_more(length);
+        return need_more();
     }
     unsigned char next = bytes[1];
     if (next == '[' || next == 'O') {
-        return decode_sequence(bytes, length, 1, false);
+        return decode_sequence(decoder, bytes, length, 1, false);
+    }
+    if (opens_control_string(next)) {
+        // Alone when the time runs out, it was Alt with that key.
+        if (length == 2) {
+            return need_more();
+        }
+        decoder->skipping = KeySkip::control_string;
+        return swallowed(2 + skip_control_string(decoder, bytes + 2, length - 2));
     }
     if (next == escape) {
         // rxvt sends Alt with a key as ESC before the key's own sequence.
         if (length == 2) {
-            return need_more(length);
+            return need_more();
         }
         if (bytes[2] == '[' || bytes[2] == 'O') {
-            return decode_sequence(bytes, length, 2, true);
+            return decode_sequence(decoder, bytes, length, 2, true);
         }
         return key_result(1, byte_keystroke(escape));
     }
@@ -174,7 +273,7 @@ KeyDecodeResult decode_utf8(const unsigned char* bytes, int length) {
     }
     for (int index = 1; index < size; ++index) {
         if (index == length) {
-            return need_more(length);
+            return need_more();
         }
         unsigned char byte = bytes[index];
         bool fits = index == 1 ? byte >= second_low && byte <= second_high : is_continuation(byte);
@@ -192,9 +291,19 @@ KeyDecodeResult decode_utf8(const unsigned char* bytes, int length) {
 
 }  // namespace
 
-KeyDecodeResult decode_key(const unsigned char* bytes, int length) {
+KeyDecodeResult decode_key(KeyDecoder* decoder, const unsigned char* bytes, int length) {
+    if (decoder->skipping != KeySkip::none) {
+        int used = decoder->skipping == KeySkip::control_string ? skip_control_string(decoder, bytes, length)
+                                                                 : skip_control_sequence(decoder, bytes, length);
+        if (used > 0) {
+            return swallowed(used);
+        }
+        if (decoder->skipping != KeySkip::none) {
+            return need_more();
+        }
+    }
     if (bytes[0] == escape) {
-        return decode_escape(bytes, length);
+        return decode_escape(decoder, bytes, length);
     }
     if (bytes[0] < 0x80) {
         return key_result(1, byte_keystroke(bytes[0]));
@@ -202,8 +311,10 @@ KeyDecodeResult decode_key(const unsigned char* bytes, int length) {
     return decode_utf8(bytes, length);
 }
 
-KeyDecodeResult decode_key_at_timeout(const unsigned char* bytes, int length) {
-    KeyDecodeResult result = decode_key(bytes, length);
+KeyDecodeResult decode_key_at_timeout(KeyDecoder* decoder, const unsigned char* bytes, int length) {
+    decoder->skipping = KeySkip::none;
+    KeyDecodeResult result = decode_key(decoder, bytes, length);
+    decoder->skipping = KeySkip::none;
     if (result.status != KeyDecodeStatus::need_more) {
         return result;
     }
@@ -215,7 +326,15 @@ KeyDecodeResult decode_key_at_timeout(const unsigned char* bytes, int length) {
     }
     KeyStroke alt_key;
     if (length == 2 && alt_keystroke(bytes[1], &alt_key)) {
-        return key_result(2, alt_key);  // Alt-[ or Alt-O typed alone
+        return key_result(2, alt_key);  // Alt-[, Alt-O, Alt-] and the like typed alone
     }
     return swallowed(length);
+}
+
+bool key_decoder_skipping(const KeyDecoder* decoder) {
+    return decoder->skipping != KeySkip::none;
+}
+
+void key_decoder_time_out(KeyDecoder* decoder) {
+    decoder->skipping = KeySkip::none;
 }

@@ -18,8 +18,25 @@ struct KeyDecodeResult {
 // How long an unfinished sequence may wait for the rest of its bytes.
 constexpr int key_sequence_timeout_ms = 50;
 
-// Decodes the first key of bytes[0..length); length is at least 1.
-KeyDecodeResult decode_key(const unsigned char* bytes, int length);
+// What a terminal may send that is no key and may be longer than any buffer: a control string
+// (OSC, DCS, APC, PM, SOS) up to its terminator, or a control sequence up to its final byte.
+enum class KeySkip : std::uint8_t { none, control_string, control_sequence };
 
-// As decode_key once no more bytes came in time: never gives need_more.
-KeyDecodeResult decode_key_at_timeout(const unsigned char* bytes, int length);
+// What the decoder remembers between reads: the rest of a string or sequence whose start it has
+// already taken. A zeroed record is a decoder at rest.
+struct KeyDecoder {
+    KeySkip skipping;
+};
+
+// Decodes the first key of bytes[0..length); length is at least 1.
+KeyDecodeResult decode_key(KeyDecoder* decoder, const unsigned char* bytes, int length);
+
+// As decode_key once no more bytes came in time: never gives need_more, and whatever was being
+// skipped ends there.
+KeyDecodeResult decode_key_at_timeout(KeyDecoder* decoder, const unsigned char* bytes, int length);
+
+// True while the rest of a string or sequence is still to come: wait no longer than the timeout.
+bool key_decoder_skipping(const KeyDecoder* decoder);
+
+// No more bytes came in time: what was being skipped ends.
+void key_decoder_time_out(KeyDecoder* decoder);

@@ -12,7 +12,6 @@
 #include <unistd.h>
 
 #include "terminal/escape_sequences.h"
-#include "terminal/key_decoder.h"
 
 namespace {
 
@@ -290,6 +289,7 @@ bool terminal_host_open(TerminalHost* host, int input_fd, int output_fd) {
     host->released = false;
     host->out.length = 0;
     host->input_length = 0;
+    host->decoder = KeyDecoder{};
     saved_terminal.input_fd = input_fd;
     saved_terminal.output_fd = output_fd;
     saved_terminal.modes = modes;
@@ -317,18 +317,23 @@ KeyStroke terminal_host_read_key(TerminalHost* host, ConsoleScreen* screen) {
         if (host->input_length == 0) {
             // Only when no key is waiting: typed-ahead keys are taken before the screen catches up.
             terminal_host_flush(host, screen);
-            wait_for_input(host, screen, -1);
-            read_input(host);
+            // The rest of a string being skipped comes at once or not at all.
+            bool skipping = key_decoder_skipping(&host->decoder);
+            if (wait_for_input(host, screen, skipping ? key_sequence_timeout_ms : -1)) {
+                read_input(host);
+            } else {
+                key_decoder_time_out(&host->decoder);
+            }
             continue;
         }
-        KeyDecodeResult result = decode_key(host->input, host->input_length);
+        KeyDecodeResult result = decode_key(&host->decoder, host->input, host->input_length);
         if (result.status == KeyDecodeStatus::need_more) {
             terminal_host_flush(host, screen);
             if (wait_for_input(host, screen, key_sequence_timeout_ms)) {
                 read_input(host);
                 continue;
             }
-            result = decode_key_at_timeout(host->input, host->input_length);
+            result = decode_key_at_timeout(&host->decoder, host->input, host->input_length);
         }
         consume_input(host, result.used);
         if (result.status == KeyDecodeStatus::key) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "console/console.h"
+#include "terminal/key_decoder.h"
 #include "terminal/output_buffer.h"
 #include "terminal/terminal_view.h"
 
@@ -19,6 +20,7 @@ struct TerminalHost {
     OutputBuffer out;
     unsigned char input[input_buffer_capacity];
     int input_length;
+    KeyDecoder decoder;
 };
 
 // Saves the terminal's modes, sets raw mode and installs the restoring signal handlers.

@@ -13,11 +13,13 @@ namespace {
 std::vector<KeyStroke> decode_chunks(const std::vector<std::string>& chunks) {
     std::vector<KeyStroke> keys;
     std::string pending;
+    KeyDecoder decoder{};
     auto drain = [&](bool timed_out) {
         while (!pending.empty()) {
             const unsigned char* bytes = reinterpret_cast<const unsigned char*>(pending.data());
             int length = static_cast<int>(pending.size());
-            KeyDecodeResult result = timed_out ? decode_key_at_timeout(bytes, length) : decode_key(bytes, length);
+            KeyDecodeResult result =
+                timed_out ? decode_key_at_timeout(&decoder, bytes, length) : decode_key(&decoder, bytes, length);
             if (result.status == KeyDecodeStatus::need_more) {
                 return;
             }
@@ -34,6 +36,7 @@ std::vector<KeyStroke> decode_chunks(const std::vector<std::string>& chunks) {
         drain(false);
     }
     drain(true);
+    key_decoder_time_out(&decoder);
     return keys;
 }
 
@@ -165,6 +168,27 @@ const DecodeCase decode_cases[] = {
     {"\x1b[ q", {}},
     {"\x1bOz", {}},
     {"\x1b[[Z", {}},
+    // Strings, reports and sequences a terminal sends that are no key, between two keys: none of
+    // their bytes leaks, whatever their length and however they are split.
+    {"a\x1b]11;rgb:0000/0000/0000\x07" "b", {{'a', 0x1E}, {'b', 0x30}}},
+    {"a\x1b]11;rgb:0000/0000/0000\x1b\\" "b", {{'a', 0x1E}, {'b', 0x30}}},
+    {"\x1b]11;rgb:0000/0000/0000\x9c" "b", {{'b', 0x30}}},
+    {"\x1b]11;rgb:0000/0000/0000\xc2\x9c" "b", {{'b', 0x30}}},
+    {"\x1b]2;\xc3\x9c\xe2\x82\xac\x07" "b", {{'b', 0x30}}},  // the 9C inside a character is no ST
+    {"a\x1bP1$r0m\x1b\\" "b", {{'a', 0x1E}, {'b', 0x30}}},
+    {"\x1b_Gi=1;OK\x1b\\" "b", {{'b', 0x30}}},
+    {"\x1b^private\x1b\\" "b", {{'b', 0x30}}},
+    {"\x1bXstart of string\x1b\\" "b", {{'b', 0x30}}},
+    {"\x1b]0;cancelled\x18" "b", {{'b', 0x30}}},
+    {"\x1b]0;broken off\x1b[A" "b", {{0, 0x48}, {'b', 0x30}}},
+    {"\x1b]0;" + std::string(5000, 'x') + "\x07" "b", {{'b', 0x30}}},
+    {"a\x1b[M !!" "b", {{'a', 0x1E}, {'b', 0x30}}},
+    {"\x1b[M#\xff\xc3" "b", {{'b', 0x30}}},
+    {"a\x1b[" + std::string(5000, '1') + "m" "b", {{'a', 0x1E}, {'b', 0x30}}},
+    {"\x1b[" + std::string(100, ';') + "\r", {{13, 0x1C}}},  // broken off: the control byte is a key
+    // Alone when the time runs out, a string's introducer was Alt with that key.
+    {"\x1b]", {{0, 0x1B}}},
+    {"\x1bP", {{0, 0x19}}},
     // Keys typed ahead come out in order.
     {"ab\x1b[Dc\r", {{'a', 0x1E}, {'b', 0x30}, {0, 0x4B}, {'c', 0x2E}, {13, 0x1C}}},
 };
@@ -206,8 +230,9 @@ TEST(KeyDecoder, PrefixesWaitForMoreAndTimeOutAsThePcWouldSeeThem) {
     for (const auto& test : cases) {
         const unsigned char* bytes = reinterpret_cast<const unsigned char*>(test.bytes);
         int length = static_cast<int>(std::strlen(test.bytes));
-        EXPECT_EQ(decode_key(bytes, length).status, KeyDecodeStatus::need_more) << test.bytes + 1;
-        KeyDecodeResult result = decode_key_at_timeout(bytes, length);
+        KeyDecoder decoder{};
+        EXPECT_EQ(decode_key(&decoder, bytes, length).status, KeyDecodeStatus::need_more) << test.bytes + 1;
+        KeyDecodeResult result = decode_key_at_timeout(&decoder, bytes, length);
         EXPECT_EQ(result.status, test.at_timeout);
         EXPECT_EQ(result.used, test.used);
         EXPECT_EQ(result.key.character, test.key.character);
@@ -215,17 +240,24 @@ TEST(KeyDecoder, PrefixesWaitForMoreAndTimeOutAsThePcWouldSeeThem) {
     }
 }
 
-TEST(KeyDecoder, EndlessSequenceIsSwallowedInsteadOfWaitedOn) {
+TEST(KeyDecoder, SequenceLongerThanAnyBufferIsTakenAsItComesAndWaitedOnNoLonger) {
     std::string bytes = "\x1b[" + std::string(40, '1');
     const unsigned char* data = reinterpret_cast<const unsigned char*>(bytes.data());
-    KeyDecodeResult result = decode_key(data, static_cast<int>(bytes.size()));
+    KeyDecoder decoder{};
+    KeyDecodeResult result = decode_key(&decoder, data, static_cast<int>(bytes.size()));
     EXPECT_EQ(result.status, KeyDecodeStatus::swallowed);
     EXPECT_EQ(result.used, static_cast<int>(bytes.size()));
+    EXPECT_TRUE(key_decoder_skipping(&decoder));
+    key_decoder_time_out(&decoder);
+    EXPECT_FALSE(key_decoder_skipping(&decoder));
+    const unsigned char digit = '1';
+    EXPECT_EQ(decode_key(&decoder, &digit, 1).key.character, '1') << "after the timeout a digit is a key again";
 }
 
 TEST(KeyDecoder, SequenceBrokenByAControlByteLeavesThatByte) {
     const unsigned char bytes[] = {0x1B, '[', '1', '\r'};
-    KeyDecodeResult result = decode_key(bytes, 4);
+    KeyDecoder decoder{};
+    KeyDecodeResult result = decode_key(&decoder, bytes, 4);
     EXPECT_EQ(result.status, KeyDecodeStatus::swallowed);
     EXPECT_EQ(result.used, 3);
 }
