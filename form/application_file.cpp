@@ -2,7 +2,11 @@
 #include "form/application_file.h"
 
 #include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <ctime>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "console/cp437_glyphs.h"
@@ -95,6 +99,97 @@ bool holds_slash(const char* name) {
     return false;
 }
 
+// The bits a replacing file takes: those of the file it replaces, or an ordinary create's.
+struct Replaced {
+    bool existed;
+    mode_t permissions;
+};
+
+// Whether name may be replaced, decided without following a link and without opening anything
+// but a regular file: only a regular file that the user may write, or nothing at all.
+bool may_replace(const char* name, Replaced* replaced) {
+    struct stat status {};
+    if (lstat(name, &status) != 0) {
+        replaced->existed = false;
+        replaced->permissions = 0666;  // less the umask, as for any new file
+        return errno == ENOENT;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        return false;
+    }
+    // Swapped for something else since the look, it is refused here: no link is followed and no
+    // FIFO waits for a reader.
+    int file = open(name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (file < 0) {
+        return false;
+    }
+    bool regular = fstat(file, &status) == 0 && S_ISREG(status.st_mode);
+    close(file);
+    replaced->existed = true;
+    replaced->permissions = status.st_mode & 0777;
+    return regular;
+}
+
+// A name of the form .NAME.NNNNNN beside the file, not yet taken; false when none could be made.
+int create_temporary(const char* name, const Replaced& replaced, char* temporary, int capacity) {
+    unsigned long seed = static_cast<unsigned long>(getpid()) * 2654435761UL;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME, &now);
+        unsigned long suffix = (seed + static_cast<unsigned long>(now.tv_nsec) + static_cast<unsigned long>(attempt)) % 1000000UL;
+        std::snprintf(temporary, static_cast<std::size_t>(capacity), ".%s.%06lu", name, suffix);
+        int file = open(temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
+                        replaced.existed ? 0600 : replaced.permissions);
+        if (file >= 0 || errno != EEXIST) {
+            return file;
+        }
+    }
+    return -1;
+}
+
+// The whole content into the temporary file, on disk, then in place under its name.
+bool write_and_rename(int file, const char* temporary, const char* name, const Replaced& replaced,
+                      const char* content, int length) {
+    bool written = write_all(file, content, length);
+    if (written && replaced.existed && fchmod(file, replaced.permissions) != 0) {
+        written = false;
+    }
+    if (written && fsync(file) != 0 && errno != EINVAL) {
+        written = false;  // EINVAL: a file system that cannot sync, which is no fault of the data
+    }
+    if (close(file) != 0) {
+        written = false;
+    }
+    if (written && rename(temporary, name) != 0) {
+        written = false;
+    }
+    if (!written) {
+        unlink(temporary);
+        return false;
+    }
+    int directory = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (directory >= 0) {
+        fsync(directory);  // the rename on disk too; a directory that cannot sync changes nothing
+        close(directory);
+    }
+    return true;
+}
+
+// Signals that would end the program wait while the file is written, so that it is never left
+// half written or beside a temporary; those of a fault in the program itself are never held.
+constexpr int fault_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT};
+
+sigset_t hold_ending_signals() {
+    sigset_t held;
+    sigfillset(&held);
+    for (int fault : fault_signals) {
+        sigdelset(&held, fault);
+    }
+    sigset_t before;
+    sigprocmask(SIG_BLOCK, &held, &before);
+    return before;
+}
+
 }  // namespace
 
 void cap_top_speed(ApplicationRecord* record) {
@@ -147,6 +242,10 @@ void host_name_of(const char* name, char* out, bool for_terminal) {
 }
 
 int write_application_file(Console* console, ApplicationRecord* record, int standard_output) {
+    // A reader of standard output that has gone, or a file-size limit, is a failed write and no
+    // reason to end: the file alone decides the exit status.
+    signal(SIGPIPE, SIG_IGN);
+    signal(SIGXFSZ, SIG_IGN);
     console_clear(console);
     console_release_for_output(console);
     char shown_name[file_name_capacity * 3 + 1];
@@ -154,20 +253,26 @@ int write_application_file(Console* console, ApplicationRecord* record, int stan
     write_line(standard_output, shown_name);
     char host_name[file_name_capacity * 3 + 1];
     host_name_of(record->file_name, host_name, false);
-    // Always in the current directory: a name with a slash in it cannot be created here.
-    int file = holds_slash(record->file_name)
-                   ? -1
-                   : open(host_name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+    sigset_t before = hold_ending_signals();
+    // Always in the current directory: a name with a slash in it cannot be created here. The old
+    // file, if any, stays whole until the new one is complete and takes its name.
+    Replaced replaced{};
+    char temporary[sizeof host_name + 16];
+    int file = -1;
+    if (!holds_slash(record->file_name) && may_replace(host_name, &replaced)) {
+        file = create_temporary(host_name, replaced, temporary, static_cast<int>(sizeof temporary));
+    }
+    bool written = false;
+    if (file >= 0) {
+        cap_top_speed(record);
+        char content[application_file_capacity];
+        int length = format_application_file(record, content);
+        written = write_and_rename(file, temporary, host_name, replaced, content, length);
+    }
+    sigprocmask(SIG_SETMASK, &before, nullptr);
     if (file < 0) {
         write_line(standard_output, "Error opening file.");
         return exit_status_file_not_written;
-    }
-    cap_top_speed(record);
-    char content[application_file_capacity];
-    int length = format_application_file(record, content);
-    bool written = write_all(file, content, length);
-    if (close(file) != 0) {
-        written = false;
     }
     if (!written) {
         write_line(standard_output, "Error writing file.");

@@ -4,7 +4,11 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "form/application_file.h"
@@ -149,29 +153,135 @@ TEST_F(ApplicationFile, ExistingFileIsReplaced) {
     EXPECT_EQ(read_whole_file("Smith.app"), std::string(summary_lines) + "Flags     :\n" + node_list_start + "2400,");
 }
 
-TEST_F(ApplicationFile, FailuresPrintTheirLineBelowTheNameAndGiveStatusOne) {
+// What stands at a path, seen without following a link: its type and, for a link, its target.
+std::string what_stands_at(const std::string& path) {
+    struct stat status {};
+    if (lstat(path.c_str(), &status) != 0) {
+        return "nothing";
+    }
+    if (S_ISLNK(status.st_mode)) {
+        char target[256];
+        ssize_t length = readlink(path.c_str(), target, sizeof target);
+        return "link to " + std::string(target, length > 0 ? static_cast<size_t>(length) : 0);
+    }
+    return S_ISDIR(status.st_mode) ? "directory" : S_ISFIFO(status.st_mode) ? "fifo" : S_ISSOCK(status.st_mode) ? "socket" : "file";
+}
+
+TEST_F(ApplicationFile, NameTakenByWhatIsNoRegularFileIsRefusedAndLeftAsItWas) {
+    {
+        std::ofstream own("own-file", std::ios::binary);
+        own << "the sysop's own file";
+    }
+    ASSERT_EQ(mkdir("Dir.app", 0755), 0);
+    ASSERT_EQ(symlink("own-file", "Link.app"), 0);
+    ASSERT_EQ(symlink("planted-target", "Dangling.app"), 0);
+    ASSERT_EQ(symlink("/dev/full", "Device.app"), 0);
+    ASSERT_EQ(mkfifo("Fifo.app", 0644), 0);
+    int listening = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, "Socket.app");
+    ASSERT_EQ(bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(mkdir("a", 0755), 0);
     const struct {
         const char* name;
-        const char* message;
+        const char* standing;
     } cases[] = {
-        {"Smith.app", "Smith.app\nError opening file.\n"},  // a directory of that name
-        {"Full.app", "Full.app\nError writing file.\n"},    // a link to a full device
-        {"a/b.app", "a/b.app\nError opening file.\n"},      // only ever in the current directory
+        {"Dir.app", "directory"},
+        {"Link.app", "link to own-file"},
+        {"Dangling.app", "link to planted-target"},
+        {"Device.app", "link to /dev/full"},
+        {"Fifo.app", "fifo"},  // with no reader: opening it would wait for ever
+        {"Socket.app", "socket"},
+        {"a/b.app", "nothing"},  // only ever in the current directory
     };
-    ASSERT_EQ(mkdir("Smith.app", 0755), 0);
-    ASSERT_EQ(symlink("/dev/full", "Full.app"), 0);
-    ASSERT_EQ(mkdir("a", 0755), 0);
+    std::string listing = list_files(".");
     for (const auto& test : cases) {
         ASSERT_EQ(pipe(output), 0);
         ApplicationRecord record = example_record("2400", {});
         std::strcpy(record.file_name, test.name);
+        alarm(10);  // a wait on the FIFO ends the test run rather than hanging it
         EXPECT_EQ(write_file(&record), 1) << test.name;
-        EXPECT_EQ(standard_output, test.message);
+        alarm(0);
+        EXPECT_EQ(standard_output, std::string(test.name) + "\nError opening file.\n");
+        EXPECT_EQ(what_stands_at(test.name), test.standing);
         close(output[0]);
     }
-    struct stat status {};
-    EXPECT_NE(stat("a/b.app", &status), 0);
     output[0] = -1;
+    close(listening);
+    EXPECT_EQ(read_whole_file("own-file"), "the sysop's own file");
+    EXPECT_EQ(what_stands_at("planted-target"), "nothing");
+    EXPECT_EQ(list_files("."), listing) << "no temporary file left";
+}
+
+TEST_F(ApplicationFile, FailedWriteLeavesTheOldFileWholeAndNoTemporary) {
+    {
+        std::ofstream old("Smith.app", std::ios::binary);
+        old << "the old application";
+    }
+    // A file-size limit below the new content: the write fails part-way, as on a full disk.
+    rlimit before{};
+    getrlimit(RLIMIT_FSIZE, &before);
+    rlimit small = before;
+    small.rlim_cur = 100;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    ApplicationRecord record = example_record("2400", {});
+    int status = write_file(&record);
+    setrlimit(RLIMIT_FSIZE, &before);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(standard_output, "Smith.app\nError writing file.\n");
+    EXPECT_EQ(read_whole_file("Smith.app"), "the old application");
+    EXPECT_EQ(list_files("."), "Smith.app");
+}
+
+TEST_F(ApplicationFile, ReplacementKeepsThePermissionBitsAndANewFileTakesTheUmask) {
+    {
+        std::ofstream old("Smith.app", std::ios::binary);
+        old << "old";
+    }
+    ASSERT_EQ(chmod("Smith.app", 0640), 0);
+    ApplicationRecord record = example_record("2400", {});
+    ASSERT_EQ(write_file(&record), 0);
+    struct stat status {};
+    ASSERT_EQ(stat("Smith.app", &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0640u);
+    ASSERT_EQ(pipe(output), 0);
+    mode_t mask = umask(027);
+    std::strcpy(record.file_name, "Jones.app");
+    ASSERT_EQ(write_file(&record), 0);
+    umask(mask);
+    ASSERT_EQ(stat("Jones.app", &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0640u);
+    EXPECT_EQ(list_files("."), "Jones.app Smith.app");
+}
+
+TEST_F(ApplicationFile, ExistingFileTheUserMayNotWriteIsAnOpeningErrorEvenInAWritableDirectory) {
+    {
+        std::ofstream old("Smith.app", std::ios::binary);
+        old << "read only";
+    }
+    ASSERT_EQ(chmod("Smith.app", 0444), 0);
+    // The directory lets anyone replace the file by renaming over it; only its own bits forbid it.
+    ASSERT_EQ(chmod(".", 0777), 0);
+    pid_t child = fork();
+    if (child == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
+            _exit(99);  // root may write any file: the check runs as nobody
+        }
+        ApplicationRecord record = example_record("2400", {});
+        _exit(write_application_file(&console, &record, output[1]));
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    close(output[1]);
+    output[1] = -1;
+    char buffer[256];
+    ssize_t length = read(output[0], buffer, sizeof buffer);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(std::string(buffer, length > 0 ? static_cast<size_t>(length) : 0), "Smith.app\nError opening file.\n");
+    EXPECT_EQ(read_whole_file("Smith.app"), "read only");
+    EXPECT_EQ(list_files("."), "Smith.app");
 }
 
 TEST_F(ApplicationFile, NameBeyondAsciiIsShownAndCreatedInUtf8WhileTheContentKeepsItsCodes) {

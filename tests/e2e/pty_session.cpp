@@ -1,6 +1,7 @@
 // The pseudo-terminal harness of the end-to-end tests.
 #include "tests/e2e/pty_session.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -127,6 +128,26 @@ int count_files(const std::string& directory) {
         closedir(folder);
     }
     return count;
+}
+
+std::string list_files(const std::string& directory) {
+    std::vector<std::string> names;
+    DIR* folder = opendir(directory.c_str());
+    while (dirent* entry = folder != nullptr ? readdir(folder) : nullptr) {
+        std::string name = entry->d_name;
+        if (name != "." && name != "..") {
+            names.push_back(name);
+        }
+    }
+    if (folder != nullptr) {
+        closedir(folder);
+    }
+    std::sort(names.begin(), names.end());
+    std::string listing;
+    for (const std::string& name : names) {
+        listing += (listing.empty() ? "" : " ") + name;
+    }
+    return listing;
 }
 
 std::string read_whole_file(const std::string& path) {
