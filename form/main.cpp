@@ -14,9 +14,20 @@ namespace {
 TerminalHost host;
 Console console;
 
+// A descriptor 0, 1 or 2 left closed would be taken by the next open, the terminal's, and the
+// file's name would reach the terminal through a descriptor that was meant to be closed.
+void open_closed_standard_descriptors() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
+            open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);  // takes the lowest free number: fd
+        }
+    }
+}
+
 }  // namespace
 
 int main() {
+    open_closed_standard_descriptors();
     // Keys and screen use the terminal itself, so standard output stays free for the file's name.
     int terminal = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (terminal < 0 || !terminal_host_open(&host, terminal, terminal)) {

@@ -89,15 +89,39 @@ void stop_with_terminal_restored(int signal_number) {
     resumed = 1;
 }
 
-// Every signal whose default action ends the program, crashes among them.
-constexpr int ending_signals[] = {SIGTERM, SIGHUP,  SIGQUIT, SIGINT,  SIGPIPE, SIGALRM,   SIGUSR1, SIGUSR2,
-                                  SIGXCPU, SIGXFSZ, SIGPROF, SIGVTALRM, SIGSEGV, SIGABRT, SIGBUS,  SIGFPE,
-                                  SIGILL,  SIGTRAP, SIGSYS};
+// The signals whose default action is not to end the program (signal(7)); every other one, the
+// real-time signals and crashes included, ends it, and the terminal is restored first.
+enum class DefaultAction : std::uint8_t { ignore, stop, resume };
+
+struct SignalDefault {
+    int signal_number;
+    DefaultAction action;
+};
+
+constexpr SignalDefault non_ending_signals[] = {
+    {SIGCHLD, DefaultAction::ignore}, {SIGURG, DefaultAction::ignore},  {SIGWINCH, DefaultAction::ignore},
+    {SIGCONT, DefaultAction::resume}, {SIGSTOP, DefaultAction::stop},   {SIGTSTP, DefaultAction::stop},
+    {SIGTTIN, DefaultAction::stop},   {SIGTTOU, DefaultAction::stop},
+};
+
+bool ends_the_program(int signal_number) {
+    for (const SignalDefault& known : non_ending_signals) {
+        if (known.signal_number == signal_number) {
+            return false;
+        }
+    }
+    return signal_number != SIGKILL;  // which no handler can catch
+}
 
 // A stack of its own for the handlers, so that a crash from a stack overflow still restores.
 alignas(16) char signal_stack[64 * 1024];
 
+// A signal that the caller set to be ignored (nohup, a shell's background job) stays ignored.
 void install_handler(int signal_number, void (*handler)(int), int flags) {
+    struct sigaction inherited {};
+    if (sigaction(signal_number, nullptr, &inherited) != 0 || inherited.sa_handler == SIG_IGN) {
+        return;
+    }
     struct sigaction action {};
     action.sa_handler = handler;
     action.sa_flags = flags;
@@ -116,8 +140,11 @@ void install_signal_handlers() {
     stack.ss_sp = signal_stack;
     stack.ss_size = sizeof signal_stack;
     sigaltstack(&stack, nullptr);
-    for (int signal_number : ending_signals) {
-        install_handler(signal_number, restore_and_reraise, static_cast<int>(SA_RESETHAND | SA_NODEFER | SA_ONSTACK));
+    for (int signal_number = 1; signal_number <= SIGRTMAX; ++signal_number) {
+        if (ends_the_program(signal_number)) {
+            install_handler(signal_number, restore_and_reraise,
+                            static_cast<int>(SA_RESETHAND | SA_NODEFER | SA_ONSTACK));
+        }
     }
     install_handler(SIGWINCH, note_window_change, 0);
     install_handler(SIGCONT, note_continued, 0);

@@ -145,6 +145,13 @@ const ExitCase exit_cases[] = {
     {"bus_in_phone", Stage::phone, Ending::signal, SIGBUS},
     {"fpe_at_checklist", Stage::checklist, Ending::signal, SIGFPE},
     {"ill_at_menu", Stage::menu, Ending::signal, SIGILL},
+    {"pwr_at_menu", Stage::menu, Ending::signal, SIGPWR},
+    {"io_in_field", Stage::field, Ending::signal, SIGIO},
+    {"stkflt_in_phone", Stage::phone, Ending::signal, SIGSTKFLT},
+    {"rtmin_at_checklist", Stage::checklist, Ending::signal, SIGRTMIN},
+    {"rtmax_at_menu", Stage::menu, Ending::signal, SIGRTMAX},
+    {"usr1_in_field", Stage::field, Ending::signal, SIGUSR1},
+    {"alrm_at_checklist", Stage::checklist, Ending::signal, SIGALRM},
     {"tstp_in_field", Stage::field, Ending::stopped, SIGTSTP},
     {"tstp_at_checklist", Stage::checklist, Ending::stopped, SIGTSTP},
 };

@@ -195,6 +195,16 @@ void pty_session_start(PtySession* session, const std::string& directory, PtyOpt
             close(pipe_fds[0]);
             close(pipe_fds[1]);
         }
+        for (int ignored : options.ignored_signals) {
+            signal(ignored, SIG_IGN);
+        }
+        if (options.close_standard_output) {
+            close(STDOUT_FILENO);
+        }
+        if (options.file_size_limit > 0) {
+            rlimit limit{options.file_size_limit, options.file_size_limit};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
         if (options.as_job) {
             run_as_job(options.program, job_pipe[1]);
         }

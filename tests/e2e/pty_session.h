@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 #include <sys/types.h>
 #include <termios.h>
 
@@ -32,6 +33,11 @@ struct PtyOptions {
     // in the same session, so that stop signals stop it. The session's status is then the
     // program's exit code, or 128 plus the signal that ended it.
     bool as_job = false;
+    // What the caller leaves the program: signals set to be ignored, standard output closed, a
+    // file-size limit in bytes (0: none).
+    std::vector<int> ignored_signals;
+    bool close_standard_output = false;
+    unsigned long file_size_limit = 0;
 };
 
 // A fresh temporary directory for one run's files.

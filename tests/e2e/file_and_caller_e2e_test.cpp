@@ -1,0 +1,179 @@
+// The built program as its caller leaves it and as signals find it: the application file either
+// whole or untouched, standard output a side channel only, ignored signals left ignored, a stop
+// that the kernel discards, a terminal that reads nothing.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <csignal>
+#include <fstream>
+#include <random>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "tests/e2e/pty_session.h"
+#include "tests/worked_example.h"
+
+namespace {
+
+class CallerRun : public testing::Test {
+protected:
+    void start(PtyOptions options = {}) {
+        pty_session_start(&session, directory, options);
+        session_open = true;
+        ASSERT_TRUE(pty_session_wait_for_text(&session, 1, 8, "Choose:"));
+        ASSERT_TRUE(pty_session_wait_for_cursor(&session, 8, 8));
+    }
+    void stop() {
+        if (session_open) {
+            pty_session_close(&session);
+            session_open = false;
+        }
+    }
+    void TearDown() override { stop(); }
+
+    void to_checklist() {
+        pty_session_send(&session, std::string("1") + worked_example_answers + "a");
+        ASSERT_TRUE(pty_session_wait_for_text(&session, 5, 3, "[X]"));
+    }
+
+    void write_old_file() {
+        std::ofstream old(directory + "/Smith.app", std::ios::binary);
+        old << "the old application";
+    }
+
+    bool raw() {
+        termios modes{};
+        tcgetattr(session.master, &modes);
+        return (modes.c_lflag & (ICANON | ECHO | ISIG)) == 0;
+    }
+
+    std::string directory = make_temporary_directory();
+    PtySession session;
+    bool session_open = false;
+};
+
+TEST_F(CallerRun, SignalAMomentAfterQLeavesTheOldFileOrTheWholeNewOneAndNoTemporary) {
+    std::mt19937 random(2026);
+    int old_kept = 0;
+    int new_written = 0;
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        write_old_file();
+        start();
+        to_checklist();
+        pty_session_send(&session, "bcdq");
+        usleep(static_cast<useconds_t>(random() % 400));  // around the moment the file is written
+        kill(session.pid, attempt % 2 == 0 ? SIGTERM : SIGHUP);
+        ASSERT_TRUE(pty_session_wait_exit(&session));
+        std::string content = read_whole_file(directory + "/Smith.app");
+        ASSERT_TRUE(content == "the old application" || content == worked_example_file)
+            << "attempt " << attempt << ": " << testing::PrintToString(content);
+        ASSERT_EQ(list_files(directory), "Smith.app") << "attempt " << attempt;
+        (content == worked_example_file ? new_written : old_kept) += 1;
+        stop();
+    }
+    RecordProperty("old_kept", old_kept);
+    RecordProperty("new_written", new_written);
+}
+
+TEST_F(CallerRun, StandardOutputWhoseReaderHasGoneStopsNothing) {
+    PtyOptions options;
+    options.standard_output_to_pipe = true;
+    start(options);
+    close(session.standard_output);  // as in `orvane-appgen | true`
+    session.standard_output = -1;
+    to_checklist();
+    pty_session_send(&session, "bcdq");
+    ASSERT_TRUE(pty_session_wait_exit(&session));
+    EXPECT_EQ(pty_exit_code(&session), 0);
+    EXPECT_EQ(read_whole_file(directory + "/Smith.app"), worked_example_file);
+}
+
+TEST_F(CallerRun, SignalsTheCallerIgnoredStayIgnored) {
+    PtyOptions options;
+    options.ignored_signals = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
+    start(options);
+    for (int signal_number : options.ignored_signals) {
+        kill(session.pid, signal_number);
+    }
+    pty_session_settle(&session, 100);
+    ASSERT_FALSE(session.exited);
+    to_checklist();
+    pty_session_send(&session, "bcdq");
+    ASSERT_TRUE(pty_session_wait_exit(&session));
+    EXPECT_EQ(pty_exit_code(&session), 0);
+    EXPECT_EQ(read_whole_file(directory + "/Smith.app"), worked_example_file);
+}
+
+TEST_F(CallerRun, ClosedStandardOutputSendsTheNameNowhere) {
+    PtyOptions options;
+    options.close_standard_output = true;
+    start(options);
+    to_checklist();
+    pty_session_send(&session, "bcdq");
+    ASSERT_TRUE(pty_session_wait_exit(&session));
+    EXPECT_EQ(pty_exit_code(&session), 0);
+    EXPECT_EQ(read_whole_file(directory + "/Smith.app"), worked_example_file);
+    EXPECT_EQ(emulated_row_text(&session.terminal, 1), std::string(80, ' ')) << "the name reached the terminal";
+}
+
+TEST_F(CallerRun, FileSizeLimitIsAWriteErrorThatLeavesTheOldFile) {
+    write_old_file();
+    PtyOptions options;
+    options.standard_output_to_pipe = true;
+    options.file_size_limit = 100;
+    start(options);
+    to_checklist();
+    pty_session_send(&session, "bcdq");
+    ASSERT_TRUE(pty_session_wait_exit(&session));
+    EXPECT_EQ(pty_exit_code(&session), 1) << "wait status " << session.status;
+    EXPECT_EQ(session.standard_output_text, "Smith.app\nError writing file.\n");
+    EXPECT_EQ(read_whole_file(directory + "/Smith.app"), "the old application");
+    EXPECT_EQ(list_files(directory), "Smith.app");
+}
+
+TEST_F(CallerRun, StopThatTheKernelDiscardsTakesTheTerminalBackAtOnce) {
+    // Started as the terminal's own command, with no job-control shell: its process group is
+    // orphaned, so the kernel discards the stop.
+    start();
+    pty_session_send(&session, "1Jo");
+    ASSERT_TRUE(pty_session_wait_for_text(&session, 1, 2, "Jo"));
+    kill(session.pid, SIGTSTP);
+    pty_session_settle(&session, 100);
+    ASSERT_FALSE(session.exited);
+    EXPECT_TRUE(raw());
+    pty_session_send(&session, std::string("hn Smith\r") + (worked_example_answers + std::strlen("John Smith\r")) + "abcdq");
+    ASSERT_TRUE(pty_session_wait_exit(&session));
+    EXPECT_EQ(pty_exit_code(&session), 0);
+    EXPECT_EQ(read_whole_file(directory + "/Smith.app"), worked_example_file);
+}
+
+TEST_F(CallerRun, TerminalThatReadsNothingStillEndsOnTheFirstSignalWithItsModesBack) {
+    start();
+    // Resizes make the program repaint; unread, the repaints fill the terminal's buffers until
+    // the program's writes block.
+    for (int resize = 0; resize < 150; ++resize) {
+        winsize size{};
+        size.ws_row = 25;
+        size.ws_col = static_cast<unsigned short>(resize % 2 == 0 ? 81 : 80);
+        ioctl(session.master, TIOCSWINSZ, &size);
+        usleep(1000);
+    }
+    kill(session.pid, SIGTERM);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    int status = 0;
+    pid_t ended = 0;
+    while (ended == 0 && std::chrono::steady_clock::now() < deadline) {
+        ended = waitpid(session.pid, &status, WNOHANG);
+        usleep(5000);
+    }
+    ASSERT_EQ(ended, session.pid) << "still running three seconds after SIGTERM";
+    session.exited = true;
+    session.status = status;
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "wait status " << status;
+    EXPECT_EQ(pty_mode_differences(&session), "");
+}
+
+}  // namespace
