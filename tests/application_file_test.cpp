@@ -127,6 +127,9 @@ TEST_F(ApplicationFile, SpeedCapReadsTheLeadingNumber) {
         {"99999", "9600"}, {"9600", "9600"}, {"2400", "2400"}, {"-9700", "-9700"}, {"14.4k", "14.4k"},
         {"_9600", "_9600"}, {"", ""}, {"\t9700", "9600"}, {"12k", "12k"}, {"96000", "9600"}, {"+", "+"},
         {"x9999", "x9999"}, {"0960", "0960"},
+        // Only a value above 9600 is replaced; leading white space of every kind is skipped.
+        {"+9600", "+9600"}, {"09600", "09600"}, {"9600k", "9600k"},
+        {"\n9700", "9600"}, {"\v9700", "9600"}, {"\f9700", "9600"}, {"\r9700", "9600"},
     };
     for (const auto& test : cases) {
         ApplicationRecord record = example_record(test.typed, {});
@@ -282,6 +285,14 @@ TEST_F(ApplicationFile, ExistingFileTheUserMayNotWriteIsAnOpeningErrorEvenInAWri
     EXPECT_EQ(std::string(buffer, length > 0 ? static_cast<size_t>(length) : 0), "Smith.app\nError opening file.\n");
     EXPECT_EQ(read_whole_file("Smith.app"), "read only");
     EXPECT_EQ(list_files("."), "Smith.app");
+}
+
+TEST_F(ApplicationFile, ControlCodesInTheNameGoToAPipeAsTheirBytes) {
+    ApplicationRecord record = example_record("2400", {});
+    std::strcpy(record.file_name, "\x01\x1b\x7f.app");
+    ASSERT_EQ(write_file(&record), 0);
+    EXPECT_EQ(standard_output, "\x01\x1b\x7f.app\n");
+    EXPECT_EQ(list_files("."), "\x01\x1b\x7f.app");
 }
 
 TEST_F(ApplicationFile, NameBeyondAsciiIsShownAndCreatedInUtf8WhileTheContentKeepsItsCodes) {

@@ -16,6 +16,10 @@ struct PutCharCase {
     bool cell_written;  // the character's glyph lands in the cell at the start position
 };
 
+void PrintTo(const PutCharCase& test, std::ostream* out) {
+    *out << test.name;
+}
+
 const PutCharCase put_char_cases[] = {
     {"bell_leaves_cursor", 10, 5, 7, 10, 5, false},
     {"backspace_moves_left_without_erasing", 10, 5, 8, 9, 5, false},

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "terminal/key_decoder.h"
+#include "tests/case_names.h"
 
 namespace {
 
@@ -54,6 +55,10 @@ struct DecodeCase {
     std::string bytes;
     std::vector<KeyStroke> keys;
 };
+
+void PrintTo(const DecodeCase& test, std::ostream* out) {
+    *out << testing::PrintToString(test.bytes);
+}
 
 const DecodeCase decode_cases[] = {
     // Characters, with their US-layout scan codes.
@@ -159,6 +164,14 @@ const DecodeCase decode_cases[] = {
     {"\xed\xa0\x80", {{0xED, 0}, {0xA0, 0}, {0x80, 0}}},
     {"\xe2\x96" "b", {{0xE2, 0}, {0x96, 0}, {'b', 0x30}}},
     {"\xff", {{0xFF, 0}}},
+    // Overlong and out-of-range forms are no UTF-8 either (RFC 3629, section 4).
+    {"\xe0\x81\x81", {{0xE0, 0}, {0x81, 0}, {0x81, 0}}},
+    {"\xe0\x9f\xbf", {{0xE0, 0}, {0x9F, 0}, {0xBF, 0}}},
+    {"\xf0\x80\x80\x81", {{0xF0, 0}, {0x80, 0}, {0x80, 0}, {0x81, 0}}},
+    {"\xf0\x8f\xbf\xbf", {{0xF0, 0}, {0x8F, 0}, {0xBF, 0}, {0xBF, 0}}},
+    {"\xf4\x90\x80\x80", {{0xF4, 0}, {0x90, 0}, {0x80, 0}, {0x80, 0}}},
+    {"\xe0\xa0\x80", {}},          // the first three-byte form, which the PC has no glyph for
+    {"\xf4\x8f\xbf\xbf", {}},      // the last character there is
     // Unknown sequences are swallowed through their final byte.
     {"\x1b[200~" "x", {{'x', 0x2D}}},
     {"\x1b[?1;2c" "x", {{'x', 0x2D}}},
@@ -211,7 +224,10 @@ TEST_P(Decode, WholeAndSplitAtEveryByte) {
     EXPECT_EQ(describe(decode_chunks(single_bytes)), describe(expected)) << "one byte at a time";
 }
 
-INSTANTIATE_TEST_SUITE_P(KeyDecoder, Decode, testing::ValuesIn(decode_cases));
+INSTANTIATE_TEST_SUITE_P(KeyDecoder, Decode, testing::ValuesIn(decode_cases),
+                         [](const testing::TestParamInfo<DecodeCase>& row) {
+                             return typed_case_name(row.index, row.param.bytes);
+                         });
 
 TEST(KeyDecoder, PrefixesWaitForMoreAndTimeOutAsThePcWouldSeeThem) {
     struct {

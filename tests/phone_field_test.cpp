@@ -5,6 +5,7 @@
 
 #include "console/screen_helpers.h"
 #include "fields/phone_field.h"
+#include "tests/case_names.h"
 #include "tests/scripted_console.h"
 
 namespace {
@@ -15,6 +16,10 @@ struct PhoneCase {
     int insertion_index;  // the cursor stands in column index + 1
     const char* stored;   // nullptr: no Enter yet
 };
+
+void PrintTo(const PhoneCase& test, std::ostream* out) {
+    *out << testing::PrintToString(test.typed);
+}
 
 const PhoneCase phone_cases[] = {
     {"\r", "1-", 2, "1-"},
@@ -65,7 +70,10 @@ TEST_P(PhoneField, ScreenIndexAndStoredNumber) {
     EXPECT_EQ(script.reads_past_end, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Editor, PhoneField, testing::ValuesIn(phone_cases));
+INSTANTIATE_TEST_SUITE_P(Editor, PhoneField, testing::ValuesIn(phone_cases),
+                         [](const testing::TestParamInfo<PhoneCase>& row) {
+                             return typed_case_name(row.index, row.param.typed);
+                         });
 
 TEST(PhoneFieldKeys, KeysWithoutCharacterDoNothing) {
     KeyScript script;

@@ -3,19 +3,14 @@
 
 #include <random>
 
-#include "console/cp437_glyphs.h"
 #include "console/screen_helpers.h"
 #include "terminal/terminal_view.h"
 #include "tests/emulated_terminal.h"
 #include "tests/erase_watch.h"
+#include "tests/reference_glyphs.h"
 #include "tests/scripted_console.h"
 
 namespace {
-
-std::string glyph_text(std::uint8_t code) {
-    char utf8[4];
-    return std::string(utf8, static_cast<size_t>(utf8_encode(cp437_glyph(code), utf8)));
-}
 
 class Renderer : public testing::Test {
 protected:
@@ -47,7 +42,7 @@ protected:
             for (int column = 1; column <= columns; ++column) {
                 const ConsoleCell& cell = console_cell(&console, column, row);
                 EmulatedCell shown = emulated_cell(&terminal, column, row);
-                ASSERT_EQ(shown.text, glyph_text(cell.character)) << column << "," << row;
+                ASSERT_EQ(shown.text, reference_glyph(cell.character)) << column << "," << row;
                 ASSERT_EQ(shown.background, (cell.attribute >> 4) & 7) << column << "," << row;
                 bool blank = cell.character == 0 || cell.character == ' ';
                 if (!blank) {

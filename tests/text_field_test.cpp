@@ -52,6 +52,10 @@ struct TextFieldCase {
     int cursor_column;
 };
 
+void PrintTo(const TextFieldCase& test, std::ostream* out) {
+    *out << test.name;
+}
+
 const std::vector<KeyStroke> L{key_left};
 const std::vector<KeyStroke> R{key_right};
 const std::vector<KeyStroke> B{key_backspace};

@@ -72,4 +72,29 @@ TEST_F(ApplicationRun, LinesOnTheTerminalStartInColumnOne) {
     EXPECT_NE(after.c_lflag & ECHO, 0u);
 }
 
+TEST_F(ApplicationRun, ArgumentsChangeNothing) {
+    start(true);
+    std::vector<std::string> plain;
+    for (int row = 1; row <= 25; ++row) {
+        plain.push_back(emulated_row_text(&session.terminal, row));
+    }
+    pty_session_close(&session);
+    const char* const arguments[] = {"--help", "-o", "Other.app", nullptr};
+    PtyOptions options;
+    options.standard_output_to_pipe = true;
+    options.arguments = arguments;
+    pty_session_start(&session, directory, options);
+    ASSERT_TRUE(pty_session_wait_for_text(&session, 1, 8, "Choose:"));
+    ASSERT_TRUE(pty_session_wait_for_cursor(&session, 8, 8));
+    for (int row = 1; row <= 25; ++row) {
+        EXPECT_EQ(emulated_row_text(&session.terminal, row), plain[static_cast<size_t>(row - 1)]) << "row " << row;
+    }
+    pty_session_send(&session, std::string("1") + worked_example_answers + "abcdq");
+    ASSERT_TRUE(pty_session_wait_exit(&session));
+    EXPECT_EQ(pty_exit_code(&session), 0);
+    EXPECT_EQ(session.standard_output_text, "Smith.app\n");
+    EXPECT_EQ(read_whole_file(directory + "/Smith.app"), worked_example_file);
+    EXPECT_EQ(list_files(directory), "Smith.app");
+}
+
 }  // namespace

@@ -12,8 +12,8 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "console/cp437_glyphs.h"
 #include "tests/e2e/pty_session.h"
+#include "tests/reference_glyphs.h"
 #include "tests/worked_example.h"
 
 namespace {
@@ -119,6 +119,10 @@ struct ExitCase {
     Ending ending;
     int signal_number;
 };
+
+void PrintTo(const ExitCase& test, std::ostream* out) {
+    *out << test.name;
+}
 
 const ExitCase exit_cases[] = {
     {"after_the_file", Stage::checklist, Ending::file_written, 0},
@@ -317,11 +321,6 @@ void expect_no_raw_control(const std::string& output) {
     }
 }
 
-std::string utf8_of(std::uint8_t code) {
-    char bytes[4];
-    return std::string(bytes, static_cast<size_t>(utf8_encode(cp437_glyph(code), bytes)));
-}
-
 TEST_F(FaultRun, EveryCodeTypedIsShownAsItsGlyphAndStoredAsItsByte) {
     struct Chunk {
         int first;
@@ -342,9 +341,9 @@ TEST_F(FaultRun, EveryCodeTypedIsShownAsItsGlyphAndStoredAsItsByte) {
             if (code == 8 || code == 13 || code == 27 || code == 7 || code == 10 || code == 127) {
                 continue;
             }
-            typed += chunk.utf8 ? utf8_of(static_cast<std::uint8_t>(code)) : std::string(1, static_cast<char>(code));
+            typed += chunk.utf8 ? reference_glyph(static_cast<std::uint8_t>(code)) : std::string(1, static_cast<char>(code));
             stored += code == ' ' ? '_' : static_cast<char>(code);
-            shown += utf8_of(static_cast<std::uint8_t>(code));
+            shown += reference_glyph(static_cast<std::uint8_t>(code));
         }
         pty_session_send(&session, typed);
         ASSERT_TRUE(pty_session_wait_for_cursor(&session, static_cast<int>(stored.size()) + 1, 23));
@@ -388,7 +387,7 @@ TEST_F(FaultRun, EveryTerminalSizeShowsWithoutWrappingOrScrollingAndGrowingBackR
     const struct {
         int rows;
         int columns;
-    } sizes[] = {{24, 80}, {10, 40}, {60, 200}};
+    } sizes[] = {{24, 80}, {10, 40}};
     for (const auto& size : sizes) {
         PtyOptions options;
         options.rows = size.rows;
@@ -417,6 +416,28 @@ TEST_F(FaultRun, EveryTerminalSizeShowsWithoutWrappingOrScrollingAndGrowingBackR
         }
         stop();
     }
+}
+
+TEST_F(FaultRun, LargerTerminalKeepsItsOwnBlankCellsBeyondTheScreenWhenTheScreenScrolls) {
+    PtyOptions options;
+    options.rows = 60;
+    options.columns = 200;
+    start(options);
+    std::string before_reason(worked_example_answers, std::strlen(worked_example_answers) - std::strlen(worked_example_reason));
+    // From the reason's row, 23, four line feeds take the cursor past row 25: the screen scrolls twice.
+    pty_session_send(&session, "1" + before_reason + "\n\n\n\nxyz");
+    ASSERT_TRUE(pty_session_wait_for_text(&session, 1, 25, "xyz"));
+    pty_session_settle(&session);
+    EXPECT_EQ(emulated_row_text(&session.terminal, 2, 1, 29), "What is the name of your BBS:");
+    EXPECT_EQ(emulated_row_text(&session.terminal, 20, 1, 26), "Reason for joining Orvane:");
+    EXPECT_EQ(emulated_cell(&session.terminal, 1, 21).background, 1) << "the reason's bar, two rows up";
+    for (int row = 1; row <= 60; ++row) {
+        for (int column = row <= 25 ? 81 : 1; column <= 200; ++column) {
+            EmulatedCell cell = emulated_cell(&session.terminal, column, row);
+            ASSERT_EQ(cell.text + "/" + std::to_string(cell.background), " /-1") << column << "," << row;
+        }
+    }
+    EXPECT_EQ(session.terminal.scrolled_lines, 0);
 }
 
 }  // namespace
