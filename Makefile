@@ -11,6 +11,9 @@ PREFIX ?= /usr/local
 FUZZ_SECONDS := 30
 FUZZ_TARGETS := key_decoder text_field phone_field console_model
 JOBS := $(shell nproc 2>/dev/null || echo 2)
+INSTALLED := $(BUILD)/installed-files
+# The build tools' own lines, not make's directory changes.
+MAKEFLAGS += --no-print-directory
 
 .PHONY: all run test bench fuzz install uninstall package packages clean
 
@@ -19,13 +22,13 @@ all:
 	cmake -S . -B $(BUILD) -DORVANE_TESTS=OFF
 	cmake --build $(BUILD) --target orvane-appgen manual_page -j $(JOBS)
 
+# The record of what went where, DESTDIR included, is what uninstall removes.
 install: all
-	cmake --install $(BUILD) --prefix $(PREFIX)
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+	sh scripts/record-install.sh $(BUILD)/install_manifest.txt "$(DESTDIR)" > $(INSTALLED)
 
-# Removes what the last install put in place, as its manifest lists it.
 uninstall:
-	@test -f $(BUILD)/install_manifest.txt || { echo "nothing installed from $(BUILD)"; exit 1; }
-	while IFS= read -r file; do rm -f -- "$(DESTDIR)$$file"; done < $(BUILD)/install_manifest.txt
+	@sh scripts/uninstall.sh $(INSTALLED)
 
 package:
 	sh scripts/install-packages.sh build

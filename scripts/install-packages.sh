@@ -4,7 +4,7 @@
 set -eu
 
 build_packages="cmake g++ make"
-test_packages="$build_packages pkg-config libgtest-dev libvterm-dev clang libclang-rt-14-dev groff-base screen"
+test_packages="$build_packages pkg-config libgtest-dev libvterm-dev clang libclang-rt-dev groff-base screen"
 
 case "${1:-test}" in
 build) packages=$build_packages ;;

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "form/application_file.h"
+#include "tests/deadlines.h"
 #include "tests/e2e/pty_session.h"
 #include "tests/scripted_console.h"
 
@@ -275,7 +276,7 @@ TEST_F(ApplicationFile, ExistingFileTheUserMayNotWriteIsAnOpeningErrorEvenInAWri
         _exit(write_application_file(&console, &record, output[1]));
     }
     int status = 0;
-    waitpid(child, &status, 0);
+    ASSERT_TRUE(wait_for_child(child, &status, 5000, "writing the file as nobody"));
     close(output[1]);
     output[1] = -1;
     char buffer[256];

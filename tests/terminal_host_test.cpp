@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "terminal/terminal_host.h"
+#include "tests/deadlines.h"
 
 namespace {
 
@@ -109,21 +110,13 @@ TEST_F(TerminalHostPair, KeysSplitAcrossWritesAndTypedAheadAllArrive) {
     ASSERT_EQ(write(master, "\xa9\x1b", 2), 2);  // é, then a lone Escape
     usleep(150000);
     ASSERT_EQ(write(master, "\r", 1), 1);
-    unsigned char received[12];
-    size_t got = 0;
-    while (got < sizeof received) {
-        ssize_t length = read(keys_out[0], received + got, sizeof received - got);
-        if (length <= 0) {
-            break;
-        }
-        got += static_cast<size_t>(length);
-    }
+    std::string received;
+    read_with_deadline(keys_out[0], &received, 5000, "the six keys", 12);
     close(keys_out[0]);
-    const unsigned char expected[12] = {0, 0x4B, 'a', 0x1E, 'b', 0x30, 130, 0, 27, 0x01, 13, 0x1C};
-    ASSERT_EQ(got, sizeof expected);
-    EXPECT_EQ(std::memcmp(received, expected, sizeof expected), 0);
+    const char expected[12] = {0, 0x4B, 'a', 0x1E, 'b', 0x30, '\x82', 0, 27, 0x01, 13, 0x1C};
+    EXPECT_EQ(received, std::string(expected, sizeof expected));
     int status = 0;
-    waitpid(child, &status, 0);
+    ASSERT_TRUE(wait_for_child(child, &status, 5000, "the host reading six keys"));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 

@@ -24,7 +24,7 @@ protected:
 };
 
 TEST_F(ApplicationRun, WorkedExampleByteForByteWithTheNameOnStandardOutput) {
-    start(true);
+    ASSERT_NO_FATAL_FAILURE(start(true));
     pty_session_send(&session, std::string("1") + worked_example_answers);
     ASSERT_TRUE(pty_session_wait_for_text(&session, 1, 1, "Choose your BBS's options:"));
     EXPECT_FALSE(session.terminal.cursor_visible);
@@ -47,7 +47,7 @@ TEST_F(ApplicationRun, WorkedExampleByteForByteWithTheNameOnStandardOutput) {
 }
 
 TEST_F(ApplicationRun, ToggledTwiceIsOffAndTheBoxBlankAgain) {
-    start(true);
+    ASSERT_NO_FATAL_FAILURE(start(true));
     pty_session_send(&session, std::string("1") + worked_example_answers + "hH");
     ASSERT_TRUE(pty_session_wait_for_text(&session, 1, 1, "Choose your BBS's options:"));
     pty_session_settle(&session);
@@ -60,7 +60,7 @@ TEST_F(ApplicationRun, ToggledTwiceIsOffAndTheBoxBlankAgain) {
 
 TEST_F(ApplicationRun, LinesOnTheTerminalStartInColumnOne) {
     ASSERT_EQ(mkdir((directory + "/Smith.app").c_str(), 0755), 0);
-    start(false);
+    ASSERT_NO_FATAL_FAILURE(start(false));
     pty_session_send(&session, std::string("1") + worked_example_answers + "q");
     ASSERT_TRUE(pty_session_wait_exit(&session));
     EXPECT_EQ(pty_exit_code(&session), 1);
@@ -73,7 +73,7 @@ TEST_F(ApplicationRun, LinesOnTheTerminalStartInColumnOne) {
 }
 
 TEST_F(ApplicationRun, ArgumentsChangeNothing) {
-    start(true);
+    ASSERT_NO_FATAL_FAILURE(start(true));
     std::vector<std::string> plain;
     for (int row = 1; row <= 25; ++row) {
         plain.push_back(emulated_row_text(&session.terminal, row));

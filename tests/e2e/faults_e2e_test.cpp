@@ -89,8 +89,8 @@ protected:
 
 TEST_F(FaultRun, TerminalClosingAtEveryStageEndsWithinASecondAndWritesNoFile) {
     for (Stage stage : stages) {
-        start();
-        go_to(stage);
+        ASSERT_NO_FATAL_FAILURE(start());
+        ASSERT_NO_FATAL_FAILURE(go_to(stage));
         close(session.master);
         session.master = open("/dev/null", O_RDONLY);
         int status = 0;
@@ -166,11 +166,11 @@ TEST_P(ExitState, GivesTheTerminalBackWhole) {
     const ExitCase& test = GetParam();
     PtyOptions options;
     options.as_job = test.ending == Ending::stopped;
-    start(options);
+    ASSERT_NO_FATAL_FAILURE(start(options));
     if (test.ending == Ending::file_not_written) {
         ASSERT_EQ(mkdir((directory + "/Smith.app").c_str(), 0755), 0);
     }
-    go_to(test.stage);
+    ASSERT_NO_FATAL_FAILURE(go_to(test.stage));
     switch (test.ending) {
     case Ending::file_written:
     case Ending::file_not_written:
@@ -210,7 +210,7 @@ INSTANTIATE_TEST_SUITE_P(EveryWayOut, ExitState, testing::ValuesIn(exit_cases),
 TEST_F(FaultRun, StoppedAndContinuedItGivesTheTerminalBackThenTakesItAndRepaints) {
     PtyOptions options;
     options.as_job = true;
-    start(options);
+    ASSERT_NO_FATAL_FAILURE(start(options));
     pty_session_send(&session, "1Jo");
     ASSERT_TRUE(pty_session_wait_for_text(&session, 1, 2, "Jo"));
     ASSERT_TRUE(raw());
@@ -237,7 +237,7 @@ TEST_F(FaultRun, StoppedAndContinuedItGivesTheTerminalBackThenTakesItAndRepaints
 }
 
 TEST_F(FaultRun, ResizesWhileTypingLoseNoKeyAndRepaint) {
-    start();
+    ASSERT_NO_FATAL_FAILURE(start());
     pty_session_send(&session, "1");
     ASSERT_TRUE(pty_session_wait_for_cursor(&session, 1, 2));
     const char typed[] = "Johnathan Smithson";
@@ -260,11 +260,11 @@ TEST_F(FaultRun, ResizesWhileTypingLoseNoKeyAndRepaint) {
 
 TEST_F(FaultRun, AWholeSessionInOneWriteGivesTheFileOfTypingKeyByKey) {
     std::string keys = std::string("1") + worked_example_answers + "abcdq";
-    start();
+    ASSERT_NO_FATAL_FAILURE(start());
     finish_run(keys);
     std::string at_once = read_whole_file(directory + "/Smith.app");
     stop();
-    start();
+    ASSERT_NO_FATAL_FAILURE(start());
     for (char key : keys) {
         pty_session_send(&session, std::string(1, key));
         pty_session_settle(&session, 2);
@@ -275,7 +275,7 @@ TEST_F(FaultRun, AWholeSessionInOneWriteGivesTheFileOfTypingKeyByKey) {
 }
 
 TEST_F(FaultRun, LongPasteStoresTheFieldsCapacityAndTheKeysAfterItGoOn) {
-    start();
+    ASSERT_NO_FATAL_FAILURE(start());
     std::string pasted;
     for (int index = 0; index < 200; ++index) {
         pasted += static_cast<char>('a' + index % 26);
@@ -288,7 +288,7 @@ TEST_F(FaultRun, LongPasteStoresTheFieldsCapacityAndTheKeysAfterItGoOn) {
 }
 
 TEST_F(FaultRun, EscapeSequenceArrivingByteByByteIsStillOneKey) {
-    start();
+    ASSERT_NO_FATAL_FAILURE(start());
     pty_session_send(&session, "1abc");
     ASSERT_TRUE(pty_session_wait_for_text(&session, 1, 2, "abc"));
     for (const char* piece : {"\x1b", "[", "D", "\x1b", "O", "D"}) {
@@ -329,7 +329,7 @@ TEST_F(FaultRun, EveryCodeTypedIsShownAsItsGlyphAndStoredAsItsByte) {
     } const chunks[] = {{1, 63, false}, {64, 126, false}, {128, 191, true}, {192, 255, true}, {128, 200, false}};
     std::string before_reason(worked_example_answers, std::strlen(worked_example_answers) - std::strlen(worked_example_reason));
     for (const Chunk& chunk : chunks) {
-        start();
+        ASSERT_NO_FATAL_FAILURE(start());
         pty_session_send(&session, "1" + before_reason);
         ASSERT_TRUE(pty_session_wait_for_cursor(&session, 1, 23));
         std::string typed;
@@ -364,7 +364,7 @@ TEST_F(FaultRun, EveryCodeTypedIsShownAsItsGlyphAndStoredAsItsByte) {
 }
 
 TEST_F(FaultRun, ControlCodesInEveryFieldAreStoredAsTyped) {
-    start();
+    ASSERT_NO_FATAL_FAILURE(start());
     // Each field gets control codes up to its width; the phone number puts in its dashes.
     std::string codes = "\x01\x02\x03\x04\x05\x06\t\x0b\x0c\x0e\x0f\x10\x11\x12\x13\x14\x15\x16\x17\x18\x19\x1a\x1c\x1d";
     std::string keys = "1";
@@ -392,7 +392,7 @@ TEST_F(FaultRun, EveryTerminalSizeShowsWithoutWrappingOrScrollingAndGrowingBackR
         PtyOptions options;
         options.rows = size.rows;
         options.columns = size.columns;
-        start(options);
+        ASSERT_NO_FATAL_FAILURE(start(options));
         pty_session_send(&session, std::string("1") + worked_example_answers);
         ASSERT_TRUE(pty_session_wait_for_text(&session, 1, 1, "Choose your BBS's options:"));
         pty_session_settle(&session);
@@ -409,7 +409,7 @@ TEST_F(FaultRun, EveryTerminalSizeShowsWithoutWrappingOrScrollingAndGrowingBackR
         }
         if (size.rows == 24) {
             stop();
-            start(options);
+            ASSERT_NO_FATAL_FAILURE(start(options));
             pty_session_send(&session, "1" + std::string(worked_example_answers, std::strlen(worked_example_answers) - 1));
             ASSERT_TRUE(pty_session_wait_for_text(&session, 1, 23, "More mail"));
             EXPECT_EQ(emulated_row_text(&session.terminal, 22, 1, 26), "Reason for joining Orvane:");
@@ -422,7 +422,7 @@ TEST_F(FaultRun, LargerTerminalKeepsItsOwnBlankCellsBeyondTheScreenWhenTheScreen
     PtyOptions options;
     options.rows = 60;
     options.columns = 200;
-    start(options);
+    ASSERT_NO_FATAL_FAILURE(start(options));
     std::string before_reason(worked_example_answers, std::strlen(worked_example_answers) - std::strlen(worked_example_reason));
     // From the reason's row, 23, four line feeds take the cursor past row 25: the screen scrolls twice.
     pty_session_send(&session, "1" + before_reason + "\n\n\n\nxyz");

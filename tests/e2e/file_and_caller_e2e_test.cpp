@@ -61,8 +61,8 @@ TEST_F(CallerRun, SignalAMomentAfterQLeavesTheOldFileOrTheWholeNewOneAndNoTempor
     int new_written = 0;
     for (int attempt = 0; attempt < 200; ++attempt) {
         write_old_file();
-        start();
-        to_checklist();
+        ASSERT_NO_FATAL_FAILURE(start());
+        ASSERT_NO_FATAL_FAILURE(to_checklist());
         pty_session_send(&session, "bcdq");
         usleep(static_cast<useconds_t>(random() % 400));  // around the moment the file is written
         kill(session.pid, attempt % 2 == 0 ? SIGTERM : SIGHUP);
@@ -81,10 +81,10 @@ TEST_F(CallerRun, SignalAMomentAfterQLeavesTheOldFileOrTheWholeNewOneAndNoTempor
 TEST_F(CallerRun, StandardOutputWhoseReaderHasGoneStopsNothing) {
     PtyOptions options;
     options.standard_output_to_pipe = true;
-    start(options);
+    ASSERT_NO_FATAL_FAILURE(start(options));
     close(session.standard_output);  // as in `orvane-appgen | true`
     session.standard_output = -1;
-    to_checklist();
+    ASSERT_NO_FATAL_FAILURE(to_checklist());
     pty_session_send(&session, "bcdq");
     ASSERT_TRUE(pty_session_wait_exit(&session));
     EXPECT_EQ(pty_exit_code(&session), 0);
@@ -94,13 +94,13 @@ TEST_F(CallerRun, StandardOutputWhoseReaderHasGoneStopsNothing) {
 TEST_F(CallerRun, SignalsTheCallerIgnoredStayIgnored) {
     PtyOptions options;
     options.ignored_signals = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
-    start(options);
+    ASSERT_NO_FATAL_FAILURE(start(options));
     for (int signal_number : options.ignored_signals) {
         kill(session.pid, signal_number);
     }
     pty_session_settle(&session, 100);
     ASSERT_FALSE(session.exited);
-    to_checklist();
+    ASSERT_NO_FATAL_FAILURE(to_checklist());
     pty_session_send(&session, "bcdq");
     ASSERT_TRUE(pty_session_wait_exit(&session));
     EXPECT_EQ(pty_exit_code(&session), 0);
@@ -110,8 +110,8 @@ TEST_F(CallerRun, SignalsTheCallerIgnoredStayIgnored) {
 TEST_F(CallerRun, ClosedStandardOutputSendsTheNameNowhere) {
     PtyOptions options;
     options.close_standard_output = true;
-    start(options);
-    to_checklist();
+    ASSERT_NO_FATAL_FAILURE(start(options));
+    ASSERT_NO_FATAL_FAILURE(to_checklist());
     pty_session_send(&session, "bcdq");
     ASSERT_TRUE(pty_session_wait_exit(&session));
     EXPECT_EQ(pty_exit_code(&session), 0);
@@ -124,8 +124,8 @@ TEST_F(CallerRun, FileSizeLimitIsAWriteErrorThatLeavesTheOldFile) {
     PtyOptions options;
     options.standard_output_to_pipe = true;
     options.file_size_limit = 100;
-    start(options);
-    to_checklist();
+    ASSERT_NO_FATAL_FAILURE(start(options));
+    ASSERT_NO_FATAL_FAILURE(to_checklist());
     pty_session_send(&session, "bcdq");
     ASSERT_TRUE(pty_session_wait_exit(&session));
     EXPECT_EQ(pty_exit_code(&session), 1) << "wait status " << session.status;
@@ -137,7 +137,7 @@ TEST_F(CallerRun, FileSizeLimitIsAWriteErrorThatLeavesTheOldFile) {
 TEST_F(CallerRun, StopThatTheKernelDiscardsTakesTheTerminalBackAtOnce) {
     // Started as the terminal's own command, with no job-control shell: its process group is
     // orphaned, so the kernel discards the stop.
-    start();
+    ASSERT_NO_FATAL_FAILURE(start());
     pty_session_send(&session, "1Jo");
     ASSERT_TRUE(pty_session_wait_for_text(&session, 1, 2, "Jo"));
     kill(session.pid, SIGTSTP);
@@ -151,7 +151,7 @@ TEST_F(CallerRun, StopThatTheKernelDiscardsTakesTheTerminalBackAtOnce) {
 }
 
 TEST_F(CallerRun, TerminalThatReadsNothingStillEndsOnTheFirstSignalWithItsModesBack) {
-    start();
+    ASSERT_NO_FATAL_FAILURE(start());
     // Resizes make the program repaint; unread, the repaints fill the terminal's buffers until
     // the program's writes block.
     for (int resize = 0; resize < 150; ++resize) {

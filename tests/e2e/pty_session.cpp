@@ -6,6 +6,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <ftw.h>
 #include <vector>
@@ -18,6 +19,9 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <gtest/gtest.h>
+
+#include "tests/deadlines.h"
 
 namespace {
 
@@ -219,9 +223,9 @@ void pty_session_start(PtySession* session, const std::string& directory, PtyOpt
     session->program_pid = session->pid;
     if (options.as_job) {
         close(job_pipe[1]);
-        if (read(job_pipe[0], &session->program_pid, sizeof session->program_pid) !=
-            static_cast<ssize_t>(sizeof session->program_pid)) {
-            session->program_pid = session->pid;
+        std::string job;
+        if (read_with_deadline(job_pipe[0], &job, 5000, "the job's process id", sizeof(pid_t))) {
+            std::memcpy(&session->program_pid, job.data(), sizeof(pid_t));
         }
         close(job_pipe[0]);
     }
@@ -232,10 +236,22 @@ void pty_session_start(PtySession* session, const std::string& directory, PtyOpt
 }
 
 void pty_session_send(PtySession* session, const std::string& bytes) {
+    // What the program sends meanwhile is read, so that neither side waits on the other.
+    long deadline = milliseconds_now() + 5000;
     size_t sent = 0;
     while (sent < bytes.size()) {
+        pollfd ready{session->master, POLLOUT, 0};
+        if (poll(&ready, 1, 10) <= 0) {
+            pump(session, 0);
+            if (milliseconds_now() > deadline) {
+                ADD_FAILURE() << "sending keys: the program took none for 5 s (" << sent << " of " << bytes.size()
+                              << " bytes sent)";
+                return;
+            }
+            continue;
+        }
         ssize_t written = write(session->master, bytes.data() + sent, bytes.size() - sent);
-        if (written < 0 && errno != EINTR) {
+        if (written < 0 && errno != EINTR && errno != EAGAIN) {
             return;
         }
         sent += written > 0 ? static_cast<size_t>(written) : 0;

@@ -10,6 +10,7 @@
 #include <sys/ioctl.h>
 #include <termios.h>
 
+#include "tests/deadlines.h"
 #include "tests/e2e/pty_session.h"
 
 namespace {
@@ -140,13 +141,10 @@ TEST(NoTerminal, SaysSoOnStandardErrorAndExitsWithStatusTwo) {
     }
     close(error_pipe[1]);
     std::string error_text;
-    char buffer[512];
-    for (ssize_t length; (length = read(error_pipe[0], buffer, sizeof buffer)) > 0;) {
-        error_text.append(buffer, static_cast<size_t>(length));
-    }
+    read_with_deadline(error_pipe[0], &error_text, 5000, "standard error of a run without a terminal");
     close(error_pipe[0]);
     int status = 0;
-    waitpid(pid, &status, 0);
+    ASSERT_TRUE(wait_for_child(pid, &status, 5000, "a run without a terminal"));
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 2);
     EXPECT_NE(error_text.find("/dev/tty"), std::string::npos) << error_text;

@@ -1,0 +1,42 @@
+#!/bin/sh
+# make install and make uninstall, with and without DESTDIR: every file of the program goes in and
+# comes out again, and nothing outside DESTDIR is touched. Builds in a folder of its own.
+set -eu
+source=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+# Run from within make test: the inner make is a make of its own, not a part of that one.
+unset MAKEFLAGS MFLAGS MAKELEVEL
+fail() {
+    echo "FAIL: $*"
+    exit 1
+}
+in_make() {
+    make -s -C "$source" BUILD="$work/build" "$@" > "$work/make.log" 2>&1 || { cat "$work/make.log"; fail "make $*"; }
+}
+
+prefix="$work/prefix"
+stage="$work/stage"
+# A copy standing at the same path outside DESTDIR, as one installed from the package would.
+mkdir -p "$prefix/bin"
+echo "installed by the package" > "$prefix/bin/orvane-appgen"
+
+in_make install DESTDIR="$stage" PREFIX="$prefix"
+test -x "$stage$prefix/bin/orvane-appgen" || fail "no program under DESTDIR"
+gzip -t "$stage$prefix/share/man/man1/orvane-appgen.1.gz" || fail "no manual page under DESTDIR"
+in_make uninstall
+left=$(find "$stage" -type f -o -type l)
+[ -z "$left" ] || fail "left under DESTDIR: $left"
+grep -q "removed $stage$prefix/share/man/man1/orvane-appgen.1.gz" "$work/make.log" || fail "the manual page's removal is not said"
+[ "$(cat "$prefix/bin/orvane-appgen")" = "installed by the package" ] || fail "a file outside DESTDIR was touched"
+in_make uninstall
+grep -q "nothing to uninstall" "$work/make.log" || fail "a second uninstall is not harmless"
+
+plain="$work/plain"
+in_make install PREFIX="$plain"
+test -x "$plain/bin/orvane-appgen" || fail "no program under PREFIX"
+in_make uninstall
+left=$(find "$plain" -type f -o -type l)
+[ -z "$left" ] || fail "left under PREFIX: $left"
+[ "$(cat "$prefix/bin/orvane-appgen")" = "installed by the package" ] || fail "another prefix was touched"
+echo "install and uninstall: every file in and out, nothing else touched"
