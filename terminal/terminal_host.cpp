@@ -3,8 +3,8 @@
 
 #include <cerrno>
 #include <csignal>
-#include <fcntl.h>
 #include <cstdlib>
+#include <fcntl.h>
 #include <ctime>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -89,24 +89,14 @@ void stop_with_terminal_restored(int signal_number) {
     resumed = 1;
 }
 
-// The signals whose default action is not to end the program (signal(7)); every other one, the
-// real-time signals and crashes included, ends it, and the terminal is restored first.
-enum class DefaultAction : std::uint8_t { ignore, stop, resume };
-
-struct SignalDefault {
-    int signal_number;
-    DefaultAction action;
-};
-
-constexpr SignalDefault non_ending_signals[] = {
-    {SIGCHLD, DefaultAction::ignore}, {SIGURG, DefaultAction::ignore},  {SIGWINCH, DefaultAction::ignore},
-    {SIGCONT, DefaultAction::resume}, {SIGSTOP, DefaultAction::stop},   {SIGTSTP, DefaultAction::stop},
-    {SIGTTIN, DefaultAction::stop},   {SIGTTOU, DefaultAction::stop},
-};
+// The signals whose default action is not to end the program (signal(7)): ignored (SIGCHLD,
+// SIGURG, SIGWINCH), stopping (SIGSTOP, SIGTSTP, SIGTTIN, SIGTTOU) or continuing (SIGCONT). Every
+// other one, the real-time signals and crashes included, ends it, and restores the terminal first.
+constexpr int non_ending_signals[] = {SIGCHLD, SIGURG, SIGWINCH, SIGSTOP, SIGTSTP, SIGTTIN, SIGTTOU, SIGCONT};
 
 bool ends_the_program(int signal_number) {
-    for (const SignalDefault& known : non_ending_signals) {
-        if (known.signal_number == signal_number) {
+    for (int known : non_ending_signals) {
+        if (known == signal_number) {
             return false;
         }
     }

@@ -31,7 +31,7 @@ bool is_blank(const ConsoleCell& cell) {
     return cell.character == ' ' || cell.character == 0;
 }
 
-// Erased cells and blanks look alike whatever their foreground and blink.
+// Blanks look alike whatever their foreground and blink: only the background shows.
 bool looks_same(const ConsoleCell& shown, const ConsoleCell& wanted) {
     if (is_blank(shown) && is_blank(wanted)) {
         return background_parameter(shown.attribute) == background_parameter(wanted.attribute);
@@ -223,10 +223,17 @@ void terminal_view_render(TerminalView* view, ConsoleScreen* screen, OutputBuffe
         clear_beyond_screen(view, out);
     }
     std::uint32_t changed = every_cell ? all_rows_changed : screen->changed_rows;
+    // Of a few rows, the cursor's goes last, so that the frame ends where the next key is echoed,
+    // in the colours around it; a whole screen goes top to bottom, a new line being the cheapest move.
+    int cursor_row = screen->row <= rows ? screen->row : rows;
+    int last_row = every_cell ? 0 : cursor_row;
     for (int row = 1; row <= rows; ++row) {
-        if ((changed & (1u << (row - 1))) != 0) {
+        if (row != last_row && (changed & (1u << (row - 1))) != 0) {
             render_row(view, screen, out, row, every_cell);
         }
+    }
+    if (last_row > 0 && (changed & (1u << (last_row - 1))) != 0) {
+        render_row(view, screen, out, last_row, every_cell);
     }
     view->shown_valid = true;
     screen->changed_rows = 0;
@@ -236,8 +243,9 @@ void terminal_view_render(TerminalView* view, ConsoleScreen* screen, OutputBuffe
         view->cursor_visible = cursor_visible;
     }
     int cursor_column = screen->column <= columns ? screen->column : columns;
-    int cursor_row = screen->row <= rows ? screen->row : rows;
     if (rows > 0 && columns > 0) {
+        // A blank typed over a blank changes no cell; sent again, it is still the cheapest step.
+        resend_short_gap(view, screen, out, cursor_column, cursor_row);
         move_cursor(view, out, cursor_column, cursor_row);
     }
     for (; screen->bells > 0; --screen->bells) {

@@ -147,8 +147,14 @@ TEST_F(Renderer, TypingWhereTheCursorStandsCostsOneByte) {
     EXPECT_EQ(flush(), "S");
     console_put_char(&console, 't');
     EXPECT_EQ(flush(), "t");
+    console_put_char(&console, ' ');
+    EXPECT_EQ(flush(), " ") << "a blank over a blank, which changes no cell";
+    console_put_char(&console, 'P');
+    EXPECT_EQ(flush(), "P");
     console_write(&console, "\b \b");
     EXPECT_EQ(flush(), "\b \b");
+    console_write(&console, "\b \b");
+    EXPECT_EQ(flush(), "\b");
     EXPECT_EQ(flush(), "");
     expect_terminal_shows_model();
 }
