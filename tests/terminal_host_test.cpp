@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+#include <vector>
 
 #include "terminal/terminal_host.h"
 #include "tests/deadlines.h"
@@ -37,6 +38,7 @@ protected:
     }
 
     // Runs body in a child on the slave side; gives its wait status.
+public:
     template <typename Body>
     pid_t start_child(Body body) {
         pid_t pid = fork();
@@ -85,39 +87,59 @@ TEST_F(TerminalHostPair, NotATerminalIsRefusedWithNothingChanged) {
     close(null);
 }
 
-TEST_F(TerminalHostPair, KeysSplitAcrossWritesAndTypedAheadAllArrive) {
+// Bytes the terminal sends, each write followed by a pause in milliseconds.
+struct TimedWrite {
+    std::string bytes;
+    int pause_ms;
+};
+
+// The host in a child reads count keys from the writes; gives them as character and scan pairs.
+std::string keys_read_by_the_host(TerminalHostPair* pair, int count, const std::vector<TimedWrite>& writes) {
     int keys_out[2];
-    ASSERT_EQ(pipe(keys_out), 0);
-    pid_t child = start_child([&] {
+    if (pipe(keys_out) != 0) {
+        ADD_FAILURE() << "no pipe";
+        return "";
+    }
+    pid_t child = pair->start_child([&] {
         ConsoleScreen screen{};
-        terminal_host_open(&host, slave, slave);
-        for (int key = 0; key < 6; ++key) {
+        terminal_host_open(&host, pair->slave, pair->slave);
+        for (int key = 0; key < count; ++key) {
             KeyStroke stroke = terminal_host_read_key(&host, &screen);
-            unsigned char pair[2] = {stroke.character, stroke.scan};
-            ssize_t ignored = write(keys_out[1], pair, 2);
+            unsigned char stroke_bytes[2] = {stroke.character, stroke.scan};
+            ssize_t ignored = write(keys_out[1], stroke_bytes, 2);
             static_cast<void>(ignored);
         }
         terminal_host_close(&host, &screen);
     });
     close(keys_out[1]);
-    // Half a sequence, a pause shorter than the sequence timeout, then the rest and keys behind it.
-    ASSERT_EQ(write(master, "\x1b[", 2), 2);
-    usleep(20000);
-    ASSERT_EQ(write(master, "Dab", 3), 3);
-    usleep(20000);
-    ASSERT_EQ(write(master, "\xc3", 1), 1);
-    usleep(10000);
-    ASSERT_EQ(write(master, "\xa9\x1b", 2), 2);  // é, then a lone Escape
-    usleep(150000);
-    ASSERT_EQ(write(master, "\r", 1), 1);
+    for (const TimedWrite& timed : writes) {
+        EXPECT_EQ(write(pair->master, timed.bytes.data(), timed.bytes.size()), static_cast<ssize_t>(timed.bytes.size()));
+        usleep(static_cast<useconds_t>(timed.pause_ms * 1000));
+    }
     std::string received;
-    read_with_deadline(keys_out[0], &received, 5000, "the six keys", 12);
+    read_with_deadline(keys_out[0], &received, 5000, "the keys", static_cast<size_t>(count) * 2);
     close(keys_out[0]);
-    const char expected[12] = {0, 0x4B, 'a', 0x1E, 'b', 0x30, '\x82', 0, 27, 0x01, 13, 0x1C};
-    EXPECT_EQ(received, std::string(expected, sizeof expected));
     int status = 0;
-    ASSERT_TRUE(wait_for_child(child, &status, 5000, "the host reading six keys"));
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    if (wait_for_child(child, &status, 5000, "the host reading its keys")) {
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
+    }
+    return received;
+}
+
+TEST_F(TerminalHostPair, KeysSplitAcrossWritesAndTypedAheadAllArrive) {
+    // Half a sequence, a pause shorter than the sequence timeout, then the rest and keys behind it.
+    std::string keys = keys_read_by_the_host(this, 6, {{"\x1b[", 20}, {"Dab", 20}, {"\xc3", 10},
+                                                        {"\xa9\x1b", 150},  // é, then a lone Escape
+                                                        {"\r", 0}});
+    const char expected[12] = {0, 0x4B, 'a', 0x1E, 'b', 0x30, '\x82', 0, 27, 0x01, 13, 0x1C};
+    EXPECT_EQ(keys, std::string(expected, sizeof expected));
+}
+
+TEST_F(TerminalHostPair, StringsSplitAcrossWritesLeakNothingAndAnUnfinishedOneEndsAtTheTimeout) {
+    // A colour reply in three pieces, then one broken off: the key typed after the pause is a key.
+    std::string keys = keys_read_by_the_host(this, 3, {{"a\x1b]11;rgb:00", 20}, {"00/0000/00", 20}, {"00\x1b", 20},
+                                                        {"\\\x1b]11;rgb:", 150}, {"b\r", 0}});
+    EXPECT_EQ(keys, std::string("a\x1e" "b\x30" "\r\x1c"));
 }
 
 TEST_F(TerminalHostPair, TerminalGoingAwayEndsAtOnceWithStatusThreeAndWithoutSpinning) {
