@@ -282,7 +282,12 @@ bool pty_session_wait_for_cursor(PtySession* session, int column, int row) {
 }
 
 void pty_session_settle(PtySession* session, int quiet_ms) {
+    long deadline = milliseconds_now() + 5000;
     while (pump(session, quiet_ms)) {
+        if (milliseconds_now() > deadline) {
+            ADD_FAILURE() << "waiting for the program to fall quiet: it still sent output after 5 s";
+            return;
+        }
     }
 }
 

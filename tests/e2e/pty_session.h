@@ -53,7 +53,7 @@ void pty_session_start(PtySession* session, const std::string& directory, PtyOpt
 void pty_session_send(PtySession* session, const std::string& bytes);
 // Reads output into the terminal until condition holds; false when timeout_ms passed first.
 bool pty_session_wait_for(PtySession* session, const std::function<bool()>& condition, int timeout_ms = 5000);
-// Reads output for quiet_ms more (to let the program settle).
+// Reads output until none came for quiet_ms (to let the program settle), for 5 s at the most.
 void pty_session_settle(PtySession* session, int quiet_ms = 100);
 // Waits for the program to end; false when it had not ended in time.
 bool pty_session_wait_exit(PtySession* session, int timeout_ms = 5000);
