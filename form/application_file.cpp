@@ -130,13 +130,15 @@ bool may_replace(const char* name, Replaced* replaced) {
     return regular;
 }
 
-// A name of the form .NAME.NNNNNN beside the file, not yet taken; false when none could be made.
+// Creates a file named .NAME.NNNNNN beside the file, not yet taken, and gives it open for
+// writing; -1 when none could be created.
 int create_temporary(const char* name, const Replaced& replaced, char* temporary, int capacity) {
     unsigned long seed = static_cast<unsigned long>(getpid()) * 2654435761UL;
     for (int attempt = 0; attempt < 100; ++attempt) {
         timespec now{};
         clock_gettime(CLOCK_REALTIME, &now);
-        unsigned long suffix = (seed + static_cast<unsigned long>(now.tv_nsec) + static_cast<unsigned long>(attempt)) % 1000000UL;
+        unsigned long suffix =
+            (seed + static_cast<unsigned long>(now.tv_nsec) + static_cast<unsigned long>(attempt)) % 1000000UL;
         std::snprintf(temporary, static_cast<std::size_t>(capacity), ".%s.%06lu", name, suffix);
         int file = open(temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
                         replaced.existed ? 0600 : replaced.permissions);

@@ -39,6 +39,15 @@ protected:
         ASSERT_TRUE(pty_session_wait_for_text(&session, 5, 3, "[X]"));
     }
 
+    // The rest of worked example 1 from the menu: status 0 and the file it gives.
+    void finish_with_the_worked_example() {
+        ASSERT_NO_FATAL_FAILURE(to_checklist());
+        pty_session_send(&session, "bcdq");
+        ASSERT_TRUE(pty_session_wait_exit(&session));
+        EXPECT_EQ(pty_exit_code(&session), 0);
+        EXPECT_EQ(read_whole_file(directory + "/Smith.app"), worked_example_file);
+    }
+
     void write_old_file() {
         std::ofstream old(directory + "/Smith.app", std::ios::binary);
         old << "the old application";
@@ -84,11 +93,7 @@ TEST_F(CallerRun, StandardOutputWhoseReaderHasGoneStopsNothing) {
     ASSERT_NO_FATAL_FAILURE(start(options));
     close(session.standard_output);  // as in `orvane-appgen | true`
     session.standard_output = -1;
-    ASSERT_NO_FATAL_FAILURE(to_checklist());
-    pty_session_send(&session, "bcdq");
-    ASSERT_TRUE(pty_session_wait_exit(&session));
-    EXPECT_EQ(pty_exit_code(&session), 0);
-    EXPECT_EQ(read_whole_file(directory + "/Smith.app"), worked_example_file);
+    ASSERT_NO_FATAL_FAILURE(finish_with_the_worked_example());
 }
 
 TEST_F(CallerRun, SignalsTheCallerIgnoredStayIgnored) {
@@ -100,22 +105,14 @@ TEST_F(CallerRun, SignalsTheCallerIgnoredStayIgnored) {
     }
     pty_session_settle(&session, 100);
     ASSERT_FALSE(session.exited);
-    ASSERT_NO_FATAL_FAILURE(to_checklist());
-    pty_session_send(&session, "bcdq");
-    ASSERT_TRUE(pty_session_wait_exit(&session));
-    EXPECT_EQ(pty_exit_code(&session), 0);
-    EXPECT_EQ(read_whole_file(directory + "/Smith.app"), worked_example_file);
+    ASSERT_NO_FATAL_FAILURE(finish_with_the_worked_example());
 }
 
 TEST_F(CallerRun, ClosedStandardOutputSendsTheNameNowhere) {
     PtyOptions options;
     options.close_standard_output = true;
     ASSERT_NO_FATAL_FAILURE(start(options));
-    ASSERT_NO_FATAL_FAILURE(to_checklist());
-    pty_session_send(&session, "bcdq");
-    ASSERT_TRUE(pty_session_wait_exit(&session));
-    EXPECT_EQ(pty_exit_code(&session), 0);
-    EXPECT_EQ(read_whole_file(directory + "/Smith.app"), worked_example_file);
+    ASSERT_NO_FATAL_FAILURE(finish_with_the_worked_example());
     EXPECT_EQ(emulated_row_text(&session.terminal, 1), std::string(80, ' ')) << "the name reached the terminal";
 }
 
