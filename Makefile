@@ -10,8 +10,9 @@ PACKAGE_BUILD := build-package
 PREFIX ?= /usr/local
 FUZZ_SECONDS := 30
 FUZZ_TARGETS := key_decoder text_field phone_field console_model
-JOBS := $(shell nproc 2>/dev/null || echo 2)
-INSTALLED := $(BUILD)/installed-files
+JOBS := $(shell getconf _NPROCESSORS_ONLN 2>/dev/null || echo 2)
+# Outside the build folders, so that make clean leaves make uninstall its record.
+INSTALLED := .installed-files
 # The build tools' own lines, not make's directory changes.
 MAKEFLAGS += --no-print-directory
 
@@ -19,20 +20,20 @@ MAKEFLAGS += --no-print-directory
 
 all:
 	sh scripts/install-packages.sh build
-	cmake -S . -B $(BUILD) -DORVANE_TESTS=OFF
+	cmake -S . -B $(BUILD) -DORVANE_TESTS=OFF -DORVANE_WERROR=OFF
 	cmake --build $(BUILD) --target orvane-appgen manual_page -j $(JOBS)
 
-# The record of what went where, DESTDIR included, is what uninstall removes.
+# The record of what went where, DESTDIR included, and of the directories made, is what uninstall
+# removes.
 install: all
-	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
-	sh scripts/record-install.sh $(BUILD)/install_manifest.txt "$(DESTDIR)" > $(INSTALLED)
+	sh scripts/install.sh $(BUILD) "$(DESTDIR)" "$(PREFIX)" $(INSTALLED)
 
 uninstall:
 	@sh scripts/uninstall.sh $(INSTALLED)
 
 package:
 	sh scripts/install-packages.sh build
-	cmake -S . -B $(PACKAGE_BUILD) -DORVANE_TESTS=OFF -DCMAKE_BUILD_TYPE=Release
+	cmake -S . -B $(PACKAGE_BUILD) -DORVANE_TESTS=OFF -DORVANE_WERROR=OFF
 	cmake --build $(PACKAGE_BUILD) -j $(JOBS)
 	cd $(PACKAGE_BUILD) && cpack
 
@@ -42,19 +43,21 @@ run: all
 packages:
 	sh scripts/install-packages.sh test
 
+# Warnings are errors here alone, never in a user's or packager's build.
 test: packages
-	cmake -S . -B $(BUILD) -DORVANE_TESTS=ON
+	cmake -S . -B $(BUILD) -DORVANE_TESTS=ON -DORVANE_WERROR=ON
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
-	cmake -S . -B $(SANITIZE_BUILD) -DORVANE_TESTS=ON -DORVANE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+	cmake -S . -B $(SANITIZE_BUILD) -DORVANE_TESTS=ON -DORVANE_WERROR=ON -DORVANE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	cd $(SANITIZE_BUILD) && ctest --output-on-failure -j $(JOBS) -L 'unit|fuzz-corpus'
 
 bench: packages
-	cmake -S . -B $(BUILD) -DORVANE_TESTS=ON
+	cmake -S . -B $(BUILD) -DORVANE_TESTS=ON -DORVANE_WERROR=OFF
 	cmake --build $(BUILD) --target bench -j $(JOBS)
 
 fuzz: packages
+	sh scripts/install-packages.sh fuzz
 	cmake -S . -B $(FUZZ_BUILD) -DORVANE_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	for target in $(FUZZ_TARGETS); do \

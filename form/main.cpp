@@ -5,8 +5,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "terminal/terminal_host.h"
+#include "form/command_line.h"
 #include "form/program_flow.h"
+#include "terminal/terminal_host.h"
 
 namespace {
 
@@ -24,9 +25,24 @@ void open_closed_standard_descriptors() {
     }
 }
 
+// --help and --version: their text on standard output, the terminal untouched.
+int print_command_line_text(CommandLineRequest request) {
+    const char* text = command_line_text(request);
+    bool printed = std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0;
+    if (!printed) {
+        std::fprintf(stderr, "orvane-appgen: cannot write to standard output: %s\n", std::strerror(errno));
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
-int main() {
+int main(int argument_count, char** arguments) {
+    CommandLineRequest request = read_command_line(argument_count, arguments);
+    if (request != CommandLineRequest::run_form) {
+        return print_command_line_text(request);
+    }
     open_closed_standard_descriptors();
     // Keys and screen use the terminal itself, so standard output stays free for the file's name.
     int terminal = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);

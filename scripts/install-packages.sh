@@ -1,41 +1,79 @@
 #!/bin/sh
-# Installs what building (`build`) or testing (`test`) needs, when it is missing: Debian packages
-# through apt-get, with sudo when not root.
+# Checks for what building (`build`), testing (`test`) or fuzzing (`fuzz`) needs, the tools and
+# libraries themselves rather than any package, and installs what is missing through apt-get
+# (with sudo when not root) where there is apt-get; elsewhere it says what to install, and fails
+# only when something is really missing. Needs nothing but a POSIX shell.
 set -eu
-
-build_packages="cmake g++ make"
-test_packages="$build_packages pkg-config libgtest-dev libvterm-dev clang libclang-rt-dev groff-base screen"
-
-case "${1:-test}" in
-build) packages=$build_packages ;;
-test) packages=$test_packages ;;
-*) echo "usage: $0 build|test" >&2; exit 2 ;;
+mode=${1:-test}
+case $mode in
+build | test | fuzz) ;;
+*) echo "usage: $0 build|test|fuzz" >&2; exit 2 ;;
 esac
 
-missing=""
-for package in $packages; do
-    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
-        missing="$missing $package"
-    fi
-done
-[ -z "$missing" ] && exit 0
+has() { command -v "$1" >/dev/null 2>&1; }
+compiler() {
+    for candidate in "${CXX:-}" c++ g++ clang++; do
+        if [ -n "$candidate" ] && has "$candidate"; then
+            echo "$candidate"
+            return 0
+        fi
+    done
+    return 1
+}
+# Whether the C++ compiler builds this source with these flags.
+compiles() {
+    cxx=$(compiler) || return 1
+    scratch=$(mktemp -d)
+    printf '%s\n' "$1" > "$scratch/probe.cpp"
+    shift
+    ok=1
+    "$cxx" -std=c++20 "$scratch/probe.cpp" -o "$scratch/probe" "$@" >/dev/null 2>&1 || ok=0
+    rm -rf "$scratch"
+    [ "$ok" -eq 1 ]
+}
+cmake_recent() {
+    has cmake || return 1
+    version=$(cmake --version | sed -n 's/^cmake version \([0-9]*\)\.\([0-9]*\).*/\1 \2/p')
+    set -- $version
+    [ "${1:-0}" -gt 3 ] || { [ "${1:-0}" -eq 3 ] && [ "${2:-0}" -ge 16 ]; }
+}
 
-if ! command -v apt-get >/dev/null 2>&1; then
-    if [ "${1:-test}" = build ] && command -v cmake >/dev/null 2>&1 && command -v c++ >/dev/null 2>&1; then
-        exit 0
+# Each need: its name, the check, the Debian packages that meet it.
+missing_names=""
+missing_packages=""
+need() {
+    if ! eval "$2"; then
+        missing_names="$missing_names
+  $1"
+        missing_packages="$missing_packages $3"
     fi
-    echo "Not a Debian system: install these (or your system's equivalents) by hand:$missing" >&2
-    echo "  CMake 3.16 or later and a C++20 compiler; for the tests also pkg-config, GoogleTest," >&2
-    echo "  libvterm 0.1 or later and groff; for make fuzz clang with its libFuzzer runtime" >&2
+}
+need "CMake 3.16 or later" cmake_recent cmake
+need "a C++20 compiler" "compiles 'int main() { return __cplusplus >= 202002L ? 0 : 1; }'" g++
+if [ "$mode" = test ]; then
+    need "pkg-config" "has pkg-config" pkg-config
+    need "libvterm (pkg-config module vterm)" "has pkg-config && pkg-config --exists vterm" libvterm-dev
+    need "GoogleTest" "compiles '#include <gtest/gtest.h>
+int main() { return 0; }' -lgtest -lpthread" libgtest-dev
+    need "groff" "has groff" groff-base
+    need "mandoc" "has mandoc" mandoc
+    need "GNU screen" "has screen" screen
+fi
+if [ "$mode" = fuzz ]; then
+    need "clang with its libFuzzer runtime" "CXX=clang++ compiles 'extern \"C\" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }' -fsanitize=fuzzer" "clang libclang-rt-dev"
+fi
+[ -z "$missing_names" ] && exit 0
+
+if ! has apt-get; then
+    echo "Missing, to install by hand (the README lists the packages of each system):$missing_names" >&2
     exit 1
 fi
-
 if [ "$(id -u)" -eq 0 ]; then
     as_root=""
 else
     as_root="sudo"
 fi
-echo "Installing:$missing"
+echo "Installing:$missing_packages"
 $as_root apt-get update -qq
 # shellcheck disable=SC2086
-DEBIAN_FRONTEND=noninteractive $as_root apt-get install -y -qq $missing
+DEBIAN_FRONTEND=noninteractive $as_root apt-get install -y -qq $missing_packages

@@ -259,7 +259,7 @@ TEST_F(ApplicationFile, ReplacementKeepsThePermissionBitsAndANewFileTakesTheUmas
     EXPECT_EQ(list_files("."), "Jones.app Smith.app");
 }
 
-TEST_F(ApplicationFile, ExistingFileTheUserMayNotWriteIsAnOpeningErrorEvenInAWritableDirectory) {
+TEST_F(ApplicationFile, UnwritableFileIsAnOpeningErrorInAWritableDirectory) {
     {
         std::ofstream old("Smith.app", std::ios::binary);
         old << "read only";
@@ -296,7 +296,7 @@ TEST_F(ApplicationFile, ControlCodesInTheNameGoToAPipeAsTheirBytes) {
     EXPECT_EQ(list_files("."), "\x01\x1b\x7f.app");
 }
 
-TEST_F(ApplicationFile, NameBeyondAsciiIsShownAndCreatedInUtf8WhileTheContentKeepsItsCodes) {
+TEST_F(ApplicationFile, NameBeyondAsciiInUtf8WhileTheContentKeepsItsCodes) {
     ApplicationRecord record = example_record("2400", {});
     std::strcpy(record.full_name, "Ren\x82_M\x81ller");
     std::strcpy(record.file_name, "M\x81ller.app");

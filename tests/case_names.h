@@ -13,7 +13,7 @@ inline std::string typed_case_name(size_t index, const std::string& bytes) {
     std::string name = number;
     for (char typed : bytes) {
         unsigned char byte = static_cast<unsigned char>(typed);
-        if (name.size() >= 40) {
+        if (name.size() >= 26) {
             name += "_etc";
             break;
         }

@@ -22,7 +22,7 @@ void PrintTo(const PutCharCase& test, std::ostream* out) {
 
 const PutCharCase put_char_cases[] = {
     {"bell_leaves_cursor", 10, 5, 7, 10, 5, false},
-    {"backspace_moves_left_without_erasing", 10, 5, 8, 9, 5, false},
+    {"backspace_moves_left_not_erasing", 10, 5, 8, 9, 5, false},
     {"backspace_stays_in_column_1", 1, 5, 8, 1, 5, false},
     {"line_feed_keeps_column", 10, 5, 10, 10, 6, false},
     {"carriage_return_to_column_1", 10, 5, 13, 1, 5, false},

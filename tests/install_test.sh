@@ -1,6 +1,7 @@
 #!/bin/sh
 # make install and make uninstall, with and without DESTDIR: every file of the program goes in and
-# comes out again, and nothing outside DESTDIR is touched. Builds in a folder of its own.
+# comes out again with the directories the install made, nothing outside DESTDIR is touched, and
+# make clean leaves the record. Builds in a folder of its own, with a record of its own.
 set -eu
 source=$1
 work=$(mktemp -d)
@@ -12,7 +13,9 @@ fail() {
     exit 1
 }
 in_make() {
-    make -s -C "$source" BUILD="$work/build" "$@" > "$work/make.log" 2>&1 || { cat "$work/make.log"; fail "make $*"; }
+    make -s -C "$source" BUILD="$work/build" SANITIZE_BUILD="$work/sanitize" FUZZ_BUILD="$work/fuzz" \
+        PACKAGE_BUILD="$work/package" INSTALLED="$work/record" "$@" > "$work/make.log" 2>&1 ||
+        { cat "$work/make.log"; fail "make $*"; }
 }
 
 prefix="$work/prefix"
@@ -24,8 +27,12 @@ echo "installed by the package" > "$prefix/bin/orvane-appgen"
 in_make install DESTDIR="$stage" PREFIX="$prefix"
 test -x "$stage$prefix/bin/orvane-appgen" || fail "no program under DESTDIR"
 gzip -t "$stage$prefix/share/man/man1/orvane-appgen.1.gz" || fail "no manual page under DESTDIR"
+gzip -t "$stage$prefix/share/doc/orvane-appgen/changelog.gz" || fail "no changelog under DESTDIR"
+grep -q "no licence has been granted yet" "$stage$prefix/share/doc/orvane-appgen/copyright" ||
+    grep -q "No licence has been granted yet" "$stage$prefix/share/doc/orvane-appgen/copyright" ||
+    fail "no copyright notice under DESTDIR"
 in_make uninstall
-left=$(find "$stage" -type f -o -type l)
+left=$(find "$stage" -mindepth 1)
 [ -z "$left" ] || fail "left under DESTDIR: $left"
 grep -q "removed $stage$prefix/share/man/man1/orvane-appgen.1.gz" "$work/make.log" || fail "the manual page's removal is not said"
 [ "$(cat "$prefix/bin/orvane-appgen")" = "installed by the package" ] || fail "a file outside DESTDIR was touched"
@@ -35,8 +42,9 @@ grep -q "nothing to uninstall" "$work/make.log" || fail "a second uninstall is n
 plain="$work/plain"
 in_make install PREFIX="$plain"
 test -x "$plain/bin/orvane-appgen" || fail "no program under PREFIX"
+in_make clean
 in_make uninstall
-left=$(find "$plain" -type f -o -type l)
-[ -z "$left" ] || fail "left under PREFIX: $left"
+grep -q "removed $plain/bin/orvane-appgen" "$work/make.log" || fail "make clean lost the install record"
+[ ! -e "$plain" ] || fail "left under PREFIX: $(find "$plain")"
 [ "$(cat "$prefix/bin/orvane-appgen")" = "installed by the package" ] || fail "another prefix was touched"
 echo "install and uninstall: every file in and out, nothing else touched"

@@ -135,14 +135,14 @@ TEST_F(TerminalHostPair, KeysSplitAcrossWritesAndTypedAheadAllArrive) {
     EXPECT_EQ(keys, std::string(expected, sizeof expected));
 }
 
-TEST_F(TerminalHostPair, StringsSplitAcrossWritesLeakNothingAndAnUnfinishedOneEndsAtTheTimeout) {
+TEST_F(TerminalHostPair, SplitStringsLeakNothingAndAnUnfinishedOneTimesOut) {
     // A colour reply in three pieces, then one broken off: the key typed after the pause is a key.
     std::string keys = keys_read_by_the_host(this, 3, {{"a\x1b]11;rgb:00", 20}, {"00/0000/00", 20}, {"00\x1b", 20},
                                                         {"\\\x1b]11;rgb:", 150}, {"b\r", 0}});
     EXPECT_EQ(keys, std::string("a\x1e" "b\x30" "\r\x1c"));
 }
 
-TEST_F(TerminalHostPair, TerminalGoingAwayEndsAtOnceWithStatusThreeAndWithoutSpinning) {
+TEST_F(TerminalHostPair, TerminalGoingAwayEndsAtOnceWithStatusThreeWithoutSpinning) {
     pid_t child = start_child([&] {
         ConsoleScreen screen{};
         terminal_host_open(&host, slave, slave);

@@ -79,7 +79,7 @@ TEST_F(ApplicationRun, ArgumentsChangeNothing) {
         plain.push_back(emulated_row_text(&session.terminal, row));
     }
     pty_session_close(&session);
-    const char* const arguments[] = {"--help", "-o", "Other.app", nullptr};
+    const char* const arguments[] = {"-h", "-o", "Other.app", "--helpful", "--", nullptr};
     PtyOptions options;
     options.standard_output_to_pipe = true;
     options.arguments = arguments;

@@ -383,7 +383,7 @@ TEST_F(FaultRun, ControlCodesInEveryFieldAreStoredAsTyped) {
               "\u263A\u263B\u2665\u2666\u2663\u2660\u25CB\u2642.app");
 }
 
-TEST_F(FaultRun, EveryTerminalSizeShowsWithoutWrappingOrScrollingAndGrowingBackRepaints) {
+TEST_F(FaultRun, EverySizeShowsWithoutWrappingOrScrollingAndGrowingBackRepaints) {
     const struct {
         int rows;
         int columns;
@@ -418,7 +418,7 @@ TEST_F(FaultRun, EveryTerminalSizeShowsWithoutWrappingOrScrollingAndGrowingBackR
     }
 }
 
-TEST_F(FaultRun, LargerTerminalKeepsItsOwnBlankCellsBeyondTheScreenWhenTheScreenScrolls) {
+TEST_F(FaultRun, LargerTerminalKeepsItsBlankCellsBeyondTheScreenWhenItScrolls) {
     PtyOptions options;
     options.rows = 60;
     options.columns = 200;

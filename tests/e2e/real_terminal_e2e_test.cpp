@@ -2,6 +2,12 @@
 // than the current background, with libvterm reading what screen draws.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <csignal>
+#include <dirent.h>
+#include <string>
+#include <thread>
 #include <unistd.h>
 
 #include "tests/e2e/pty_session.h"
@@ -15,9 +21,10 @@ protected:
     void SetUp() override {
         ASSERT_EQ(access(screen_program, X_OK), 0) << "needs GNU screen (Debian package screen)";
         std::string directory = make_temporary_directory();
-        std::string sockets = "SCREENDIR=" + make_temporary_directory();  // mkdtemp's mode 0700, as screen wants
+        sockets = make_temporary_directory();  // mkdtemp's mode 0700, as screen wants
         // No settings of the user's: screen's defaults, background-colour erase off among them.
-        arguments = {"TERM=xterm-256color", sockets, screen_program, "-c", "/dev/null", ORVANE_APPGEN_BINARY};
+        arguments = {"TERM=xterm-256color", "SCREENDIR=" + sockets, screen_program, "-c", "/dev/null",
+                     ORVANE_APPGEN_BINARY};
         for (const std::string& argument : arguments) {
             argument_pointers.push_back(argument.c_str());
         }
@@ -30,7 +37,35 @@ protected:
         ASSERT_TRUE(pty_session_wait_for_cursor(&session, 8, 8));
         pty_session_settle(&session);
     }
-    void TearDown() override { pty_session_close(&session); }
+    void TearDown() override {
+        pty_session_close(&session);
+        end_screen_back_end();
+    }
+
+    // screen's back end leaves its front end's session and is no child of the test: it is found by
+    // the socket it named after its pid, in this test's own socket folder, and ended, which hangs
+    // up the program inside.
+    void end_screen_back_end() {
+        DIR* folder = opendir(sockets.c_str());
+        while (dirent* entry = folder != nullptr ? readdir(folder) : nullptr) {
+            pid_t back_end = static_cast<pid_t>(std::atol(entry->d_name));
+            if (back_end <= 1) {
+                continue;
+            }
+            kill(back_end, SIGTERM);
+            auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+            while (kill(back_end, 0) == 0 && std::chrono::steady_clock::now() < deadline) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            if (kill(back_end, 0) == 0) {
+                ADD_FAILURE() << "screen's back end " << back_end << " outlived SIGTERM";
+                kill(back_end, SIGKILL);
+            }
+        }
+        if (folder != nullptr) {
+            closedir(folder);
+        }
+    }
 
     // The backgrounds of columns first to last of a row: a PC colour digit each, '-' for the default.
     std::string backgrounds(int row, int first, int last) {
@@ -42,6 +77,7 @@ protected:
         return colours;
     }
 
+    std::string sockets;
     std::vector<std::string> arguments;
     std::vector<const char*> argument_pointers;
     PtySession session;
