@@ -16,7 +16,7 @@ INSTALLED := .installed-files
 # The build tools' own lines, not make's directory changes.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all run test bench fuzz install uninstall package packages clean
+.PHONY: all run test test-sanitized test-32-bit test-cross bench fuzz install uninstall package packages clean
 
 all:
 	sh scripts/install-packages.sh build
@@ -48,9 +48,26 @@ test: packages
 	cmake -S . -B $(BUILD) -DORVANE_TESTS=ON -DORVANE_WERROR=ON
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	sh scripts/posix-only-build.sh
+	$(MAKE) --output-sync=target -j 2 test-sanitized test-32-bit
+
+# The unit tests and the fuzz corpus again under AddressSanitizer and UndefinedBehaviorSanitizer.
+test-sanitized:
 	cmake -S . -B $(SANITIZE_BUILD) -DORVANE_TESTS=ON -DORVANE_WERROR=ON -DORVANE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	cd $(SANITIZE_BUILD) && ctest --output-on-failure -j $(JOBS) -L 'unit|fuzz-corpus'
+
+# The program and its unit tests as 32-bit x86 with 64-bit times and file offsets, where a cross
+# compiler can be had.
+test-32-bit:
+	NATIVE_BUILD=$(BUILD) sh scripts/test-cross.sh i686 --skip-if-missing
+
+# The program and its unit tests for another architecture: ARCH=armhf, arm64, s390x or i686.
+ARCH := armhf
+test-cross: packages
+	cmake -S . -B $(BUILD) -DORVANE_TESTS=ON -DORVANE_WERROR=ON
+	cmake --build $(BUILD) --target end_to_end_tests orvane-appgen -j $(JOBS)
+	NATIVE_BUILD=$(BUILD) sh scripts/test-cross.sh $(ARCH)
 
 bench: packages
 	cmake -S . -B $(BUILD) -DORVANE_TESTS=ON -DORVANE_WERROR=OFF
@@ -67,4 +84,4 @@ fuzz: packages
 	done
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) $(PACKAGE_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) $(PACKAGE_BUILD) build-cross

@@ -149,6 +149,16 @@ int create_temporary(const char* name, const Replaced& replaced, char* temporary
     return -1;
 }
 
+// Down to the drive itself: where the system has F_FULLFSYNC, fsync reaches only the drive's cache.
+int flush_to_disk(int file) {
+#ifdef F_FULLFSYNC
+    if (fcntl(file, F_FULLFSYNC) == 0) {
+        return 0;
+    }
+#endif
+    return fsync(file);
+}
+
 // The whole content into the temporary file, on disk, then in place under its name.
 bool write_and_rename(int file, const char* temporary, const char* name, const Replaced& replaced,
                       const char* content, int length) {
@@ -156,7 +166,7 @@ bool write_and_rename(int file, const char* temporary, const char* name, const R
     if (written && replaced.existed && fchmod(file, replaced.permissions) != 0) {
         written = false;
     }
-    if (written && fsync(file) != 0 && errno != EINVAL) {
+    if (written && flush_to_disk(file) != 0 && errno != EINVAL) {
         written = false;  // EINVAL: a file system that cannot sync, which is no fault of the data
     }
     if (close(file) != 0) {

@@ -1,17 +1,17 @@
-// The host layer over POSIX termios, ppoll and signals.
+// The host layer over POSIX termios, pselect and signals.
 #include "terminal/terminal_host.h"
 
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <fcntl.h>
-#include <ctime>
-#include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include "terminal/escape_sequences.h"
+#include "terminal/platform.h"
 
 namespace {
 
@@ -89,20 +89,6 @@ void stop_with_terminal_restored(int signal_number) {
     resumed = 1;
 }
 
-// The signals whose default action is not to end the program (signal(7)): ignored (SIGCHLD,
-// SIGURG, SIGWINCH), stopping (SIGSTOP, SIGTSTP, SIGTTIN, SIGTTOU) or continuing (SIGCONT). Every
-// other one, the real-time signals and crashes included, ends it, and restores the terminal first.
-constexpr int non_ending_signals[] = {SIGCHLD, SIGURG, SIGWINCH, SIGSTOP, SIGTSTP, SIGTTIN, SIGTTOU, SIGCONT};
-
-bool ends_the_program(int signal_number) {
-    for (int known : non_ending_signals) {
-        if (known == signal_number) {
-            return false;
-        }
-    }
-    return signal_number != SIGKILL;  // which no handler can catch
-}
-
 // A stack of its own for the handlers, so that a crash from a stack overflow still restores.
 alignas(16) char signal_stack[64 * 1024];
 
@@ -130,7 +116,8 @@ void install_signal_handlers() {
     stack.ss_sp = signal_stack;
     stack.ss_size = sizeof signal_stack;
     sigaltstack(&stack, nullptr);
-    for (int signal_number = 1; signal_number <= SIGRTMAX; ++signal_number) {
+    // Every signal that would end the program, the crashes and the real-time ones included.
+    for (int signal_number = 1; signal_number <= highest_signal_number(); ++signal_number) {
         if (ends_the_program(signal_number)) {
             install_handler(signal_number, restore_and_reraise,
                             static_cast<int>(SA_RESETHAND | SA_NODEFER | SA_ONSTACK));
@@ -165,8 +152,7 @@ void write_all(int fd, const char* bytes, int length) {
         ssize_t written = write(fd, bytes, static_cast<size_t>(length));
         if (written < 0) {
             if (errno == EAGAIN) {
-                pollfd ready{fd, POLLOUT, 0};
-                poll(&ready, 1, -1);
+                wait_writable(fd, -1);
                 continue;
             }
             if (errno == EINTR) {
@@ -210,24 +196,16 @@ void take_notices(TerminalHost* host) {
     }
 }
 
-long milliseconds_now() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return now.tv_sec * 1000L + now.tv_nsec / 1000000L;
-}
-
 // Waits for input, up to timeout_ms unless it is negative; false when the time ran out. The
 // resize and stop signals are blocked but here, so none can slip in between a look at their
-// flags and the wait.
+// flags and the wait. A terminal that has gone reads as ready, and the read then ends the program.
 bool wait_for_input(TerminalHost* host, ConsoleScreen* screen, int timeout_ms) {
     sigset_t while_waiting;
     sigemptyset(&while_waiting);
-    long deadline = milliseconds_now() + timeout_ms;
+    std::int64_t deadline = monotonic_milliseconds() + timeout_ms;
     for (;;) {
-        pollfd poll_fd{host->input_fd, POLLIN, 0};
-        long wait_ms = deadline - milliseconds_now();
-        timespec wait{wait_ms > 0 ? wait_ms / 1000 : 0, wait_ms > 0 ? (wait_ms % 1000) * 1000000L : 0};
-        int ready = ppoll(&poll_fd, 1, timeout_ms < 0 ? nullptr : &wait, &while_waiting);
+        timespec wait = wait_until(deadline, monotonic_milliseconds());
+        int ready = wait_readable(host->input_fd, timeout_ms < 0 ? nullptr : &wait, &while_waiting);
         if (ready < 0) {
             if (errno != EINTR) {
                 end_terminal_lost();
@@ -235,13 +213,10 @@ bool wait_for_input(TerminalHost* host, ConsoleScreen* screen, int timeout_ms) {
             terminal_host_flush(host, screen);  // takes the resize or resume that interrupted
             continue;
         }
-        if ((poll_fd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
-            end_terminal_lost();
-        }
         if (ready > 0) {
             return true;
         }
-        if (wait_ms <= 0) {
+        if (deadline <= monotonic_milliseconds()) {
             return false;
         }
     }

@@ -13,7 +13,7 @@
 
 #include "form/application_file.h"
 #include "tests/deadlines.h"
-#include "tests/e2e/pty_session.h"
+#include "tests/temporary_files.h"
 #include "tests/scripted_console.h"
 
 namespace {
@@ -154,6 +154,17 @@ TEST_F(ApplicationFile, ExistingFileIsReplaced) {
     }
     ApplicationRecord record = example_record("2400", {});
     ASSERT_EQ(write_file(&record), 0);
+    EXPECT_EQ(read_whole_file("Smith.app"), std::string(summary_lines) + "Flags     :\n" + node_list_start + "2400,");
+}
+
+// Past what a 32-bit file offset holds: a sparse file that takes no room on disk.
+TEST_F(ApplicationFile, OldFileOfThreeGigabytesIsReplaced) {
+    int old = open("Smith.app", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(old, 0);
+    ASSERT_EQ(ftruncate(old, static_cast<off_t>(3LL << 30)), 0) << "this system cannot hold a 3 GiB file";
+    close(old);
+    ApplicationRecord record = example_record("2400", {});
+    ASSERT_EQ(write_file(&record), 0) << standard_output;
     EXPECT_EQ(read_whole_file("Smith.app"), std::string(summary_lines) + "Flags     :\n" + node_list_start + "2400,");
 }
 

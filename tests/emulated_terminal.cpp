@@ -36,9 +36,16 @@ int note_property(VTermProp property, VTermValue* value, void* user) {
     return 1;
 }
 
-const VTermScreenCallbacks callbacks = {
-    nullptr, nullptr, nullptr, note_property, count_bell, nullptr, note_scroll, nullptr,
-};
+// Value-initialised and set by name: libvterm 0.3 added members that 0.1 lacks.
+VTermScreenCallbacks make_callbacks() {
+    VTermScreenCallbacks made{};
+    made.settermprop = note_property;
+    made.bell = count_bell;
+    made.sb_pushline = note_scroll;
+    return made;
+}
+
+const VTermScreenCallbacks callbacks = make_callbacks();
 
 void append_utf8(std::string* text, uint32_t glyph) {
     if (glyph < 0x80) {

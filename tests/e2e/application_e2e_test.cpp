@@ -46,6 +46,22 @@ TEST_F(ApplicationRun, WorkedExampleByteForByteWithTheNameOnStandardOutput) {
     }
 }
 
+// Each key waits for the screen to show the last one: every screen drawn, as a person types.
+// This is the test that other builds of the program run too, under an emulator where need be.
+TEST_F(ApplicationRun, WorkedExampleTypedKeyByKey) {
+    ASSERT_NO_FATAL_FAILURE(start(true));
+    for (char key : std::string("1") + worked_example_answers + "abcdq") {
+        size_t before = session.output.size();
+        pty_session_send(&session, std::string(1, key));
+        pty_session_wait_for(&session, [&] { return session.output.size() > before || session.exited; }, 10000);
+        pty_session_settle(&session, 5);
+    }
+    ASSERT_TRUE(pty_session_wait_exit(&session, 20000));
+    EXPECT_EQ(pty_exit_code(&session), 0);
+    EXPECT_EQ(session.standard_output_text, "Smith.app\n");
+    EXPECT_EQ(read_whole_file(directory + "/Smith.app"), worked_example_file);
+}
+
 TEST_F(ApplicationRun, ToggledTwiceIsOffAndTheBoxBlankAgain) {
     ASSERT_NO_FATAL_FAILURE(start(true));
     pty_session_send(&session, std::string("1") + worked_example_answers + "hH");

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -25,7 +26,7 @@
 
 namespace {
 
-long milliseconds_now() {
+std::int64_t milliseconds_now() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
@@ -92,74 +93,7 @@ bool pump(PtySession* session, int wait_ms) {
     _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
 }
 
-std::vector<std::string>& temporary_directories() {
-    static std::vector<std::string> directories;
-    return directories;
-}
-
-int remove_entry(const char* path, const struct stat*, int, FTW*) {
-    return remove(path);
-}
-
-void remove_temporary_directories() {
-    for (const std::string& directory : temporary_directories()) {
-        nftw(directory.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
-    }
-}
-
 }  // namespace
-
-std::string make_temporary_directory() {
-    char pattern[] = "/tmp/orvane-test-XXXXXX";
-    const char* made = mkdtemp(pattern);
-    if (made == nullptr) {
-        std::abort();
-    }
-    if (temporary_directories().empty()) {
-        std::atexit(remove_temporary_directories);  // each test process cleans up after itself
-    }
-    temporary_directories().emplace_back(made);
-    return made;
-}
-
-int count_files(const std::string& directory) {
-    int count = 0;
-    DIR* folder = opendir(directory.c_str());
-    while (dirent* entry = folder != nullptr ? readdir(folder) : nullptr) {
-        count += entry->d_name[0] != '.' ? 1 : 0;
-    }
-    if (folder != nullptr) {
-        closedir(folder);
-    }
-    return count;
-}
-
-std::string list_files(const std::string& directory) {
-    std::vector<std::string> names;
-    DIR* folder = opendir(directory.c_str());
-    while (dirent* entry = folder != nullptr ? readdir(folder) : nullptr) {
-        std::string name = entry->d_name;
-        if (name != "." && name != "..") {
-            names.push_back(name);
-        }
-    }
-    if (folder != nullptr) {
-        closedir(folder);
-    }
-    std::sort(names.begin(), names.end());
-    std::string listing;
-    for (const std::string& name : names) {
-        listing += (listing.empty() ? "" : " ") + name;
-    }
-    return listing;
-}
-
-std::string read_whole_file(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream content;
-    content << file.rdbuf();
-    return content.str();
-}
 
 void pty_session_start(PtySession* session, const std::string& directory, PtyOptions options) {
     session->output.clear();
@@ -212,11 +146,28 @@ void pty_session_start(PtySession* session, const std::string& directory, PtyOpt
         if (options.as_job) {
             run_as_job(options.program, job_pipe[1]);
         }
-        const char* argv[16] = {options.program};
-        for (int index = 0; options.arguments != nullptr && options.arguments[index] != nullptr && index < 14; ++index) {
-            argv[index + 1] = options.arguments[index];
+        // Another build of the program may stand in for this one (ORVANE_TEST_PROGRAM), run by an
+        // emulator such as qemu-user (ORVANE_TEST_EMULATOR, a command and its options).
+        std::vector<std::string> words;
+        const char* other = std::getenv("ORVANE_TEST_PROGRAM");
+        const char* emulator = std::getenv("ORVANE_TEST_EMULATOR");
+        bool standing_in = other != nullptr && std::strcmp(options.program, ORVANE_APPGEN_BINARY) == 0;
+        if (standing_in && emulator != nullptr) {
+            std::istringstream command(emulator);
+            for (std::string word; command >> word;) {
+                words.push_back(word);
+            }
         }
-        execv(options.program, const_cast<char* const*>(argv));
+        words.emplace_back(standing_in ? other : options.program);
+        for (int index = 0; options.arguments != nullptr && options.arguments[index] != nullptr; ++index) {
+            words.emplace_back(options.arguments[index]);
+        }
+        std::vector<char*> argv;
+        for (std::string& word : words) {
+            argv.push_back(word.data());
+        }
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
         _exit(127);
     }
     close(slave);
@@ -237,7 +188,7 @@ void pty_session_start(PtySession* session, const std::string& directory, PtyOpt
 
 void pty_session_send(PtySession* session, const std::string& bytes) {
     // What the program sends meanwhile is read, so that neither side waits on the other.
-    long deadline = milliseconds_now() + 5000;
+    std::int64_t deadline = milliseconds_now() + 5000;
     size_t sent = 0;
     while (sent < bytes.size()) {
         pollfd ready{session->master, POLLOUT, 0};
@@ -259,9 +210,9 @@ void pty_session_send(PtySession* session, const std::string& bytes) {
 }
 
 bool pty_session_wait_for(PtySession* session, const std::function<bool()>& condition, int timeout_ms) {
-    long deadline = milliseconds_now() + timeout_ms;
+    std::int64_t deadline = milliseconds_now() + timeout_ms;
     while (!condition()) {
-        long left = deadline - milliseconds_now();
+        std::int64_t left = deadline - milliseconds_now();
         if (left <= 0) {
             return false;
         }
@@ -282,7 +233,7 @@ bool pty_session_wait_for_cursor(PtySession* session, int column, int row) {
 }
 
 void pty_session_settle(PtySession* session, int quiet_ms) {
-    long deadline = milliseconds_now() + 5000;
+    std::int64_t deadline = milliseconds_now() + 5000;
     while (pump(session, quiet_ms)) {
         if (milliseconds_now() > deadline) {
             ADD_FAILURE() << "waiting for the program to fall quiet: it still sent output after 5 s";
@@ -292,7 +243,7 @@ void pty_session_settle(PtySession* session, int quiet_ms) {
 }
 
 bool pty_session_wait_exit(PtySession* session, int timeout_ms) {
-    long deadline = milliseconds_now() + timeout_ms;
+    std::int64_t deadline = milliseconds_now() + timeout_ms;
     for (;;) {
         pump(session, 10);
         check_exit(session);

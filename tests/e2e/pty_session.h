@@ -8,6 +8,7 @@
 #include <termios.h>
 
 #include "tests/emulated_terminal.h"
+#include "tests/temporary_files.h"
 
 struct PtySession {
     int master;
@@ -40,14 +41,6 @@ struct PtyOptions {
     unsigned long file_size_limit = 0;
 };
 
-// A fresh temporary directory for one run's files.
-std::string make_temporary_directory();
-// The files in a directory, not counting those whose names begin with a dot.
-int count_files(const std::string& directory);
-// The names of everything in a directory, hidden ones too, sorted and separated by blanks.
-std::string list_files(const std::string& directory);
-// A file's whole content, or nothing when it cannot be read.
-std::string read_whole_file(const std::string& path);
 
 void pty_session_start(PtySession* session, const std::string& directory, PtyOptions options = {});
 void pty_session_send(PtySession* session, const std::string& bytes);

@@ -1,0 +1,61 @@
+#!/bin/sh
+# Builds the program and its unit tests for another architecture with Debian's cross compiler,
+# with warnings as errors, and runs the unit tests (under qemu-user where the machine cannot run
+# them itself) and the worked example typed key by key into that build of the program by the
+# native build's end-to-end test (NATIVE_BUILD, build by default). ARCH: i686 (32-bit x86, run natively on x86-64), armhf, arm64 or s390x.
+# With --skip-if-missing, a machine that cannot have the compiler says so and succeeds.
+set -eu
+arch=$1
+skip_if_missing=${2:-}
+native_build=${NATIVE_BUILD:-build}
+case $native_build in
+/*) ;;
+*) native_build=$PWD/$native_build ;;
+esac
+case $arch in
+i686) triplet=i686-linux-gnu processor=i686 emulator="" ;;
+armhf) triplet=arm-linux-gnueabihf processor=arm emulator=qemu-arm ;;
+arm64) triplet=aarch64-linux-gnu processor=aarch64 emulator=qemu-aarch64 ;;
+s390x) triplet=s390x-linux-gnu processor=s390x emulator=qemu-s390x ;;
+*) echo "usage: $0 i686|armhf|arm64|s390x [--skip-if-missing]" >&2; exit 2 ;;
+esac
+skip() {
+    echo "cross test for $arch skipped: $*"
+    if [ "$skip_if_missing" = --skip-if-missing ]; then
+        exit 0
+    fi
+    exit 1
+}
+if [ "$arch" = i686 ]; then
+    case $(uname -m) in
+    x86_64 | amd64 | i686 | i386) ;;
+    *) skip "32-bit x86 programs do not run on $(uname -m)" ;;
+    esac
+fi
+packages=""
+command -v "$triplet-g++" >/dev/null 2>&1 || packages="$packages g++-$triplet"
+[ -f /usr/src/googletest/CMakeLists.txt ] || packages="$packages googletest"
+if [ -n "$emulator" ] && ! command -v "$emulator" >/dev/null 2>&1; then
+    packages="$packages qemu-user"
+fi
+if [ -n "$packages" ]; then
+    command -v apt-get >/dev/null 2>&1 || skip "needs$packages (Debian's), and there is no apt-get here"
+    as_root=""
+    [ "$(id -u)" -eq 0 ] || as_root=sudo
+    echo "Installing:$packages"
+    { $as_root apt-get update -qq && DEBIAN_FRONTEND=noninteractive $as_root apt-get install -y -qq $packages; } ||
+        skip "could not install$packages"
+fi
+
+build=build-cross/$arch
+emulator_option=""
+if [ -n "$emulator" ]; then
+    emulator_option="-DCMAKE_CROSSCOMPILING_EMULATOR=$(command -v "$emulator");-L;/usr/$triplet"
+fi
+jobs=$(getconf _NPROCESSORS_ONLN 2>/dev/null || echo 2)
+cmake -S . -B "$build" -DCMAKE_SYSTEM_NAME=Linux -DCMAKE_SYSTEM_PROCESSOR="$processor" \
+    -DCMAKE_CXX_COMPILER="$triplet-g++" -DORVANE_CROSS=ON -DORVANE_TESTS=ON -DORVANE_WERROR=ON \
+    -DORVANE_NATIVE_END_TO_END="$native_build/end_to_end_tests" \
+    ${emulator_option:+"$emulator_option"} > /dev/null
+cmake --build "$build" -j "$jobs"
+cd "$build" && ctest --output-on-failure -j "$jobs"

@@ -1,0 +1,27 @@
+// What differs from one Unix to another, in one place, chosen by feature tests: the signals there
+// are and which of them end a program, and the waits on the terminal.
+#pragma once
+
+#include <csignal>
+#include <cstdint>
+#include <ctime>
+
+// The highest signal number to look at: the last real-time one where the system has them.
+int highest_signal_number();
+
+// Whether the signal's default action ends the program (signal(7)); SIGKILL, which no handler
+// can catch, counts as not.
+bool ends_the_program(int signal_number);
+
+// Milliseconds of the monotonic clock, 64-bit on every system.
+std::int64_t monotonic_milliseconds();
+// A timespec's milliseconds, and the wait from now until a deadline, never negative.
+std::int64_t milliseconds_of(const timespec& time);
+timespec wait_until(std::int64_t deadline_ms, std::int64_t now_ms);
+
+// Waits until fd can be read, up to timeout (none: for ever), with mask in force meanwhile.
+// Gives 1 when it can, 0 when the time ran out, -1 with errno set (EINTR: a signal came).
+// select, since poll does not work on a terminal everywhere.
+int wait_readable(int fd, const timespec* timeout, const sigset_t* mask);
+// Waits until fd takes more output, up to timeout_ms (negative: for ever); as wait_readable.
+int wait_writable(int fd, int timeout_ms);
