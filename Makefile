@@ -1,6 +1,8 @@
 # make: build build/orvane-appgen.  make run: build and start it.  make test: install what the tests
-# need, build everything and run every test, then the unit tests and the fuzz corpus again with
-# AddressSanitizer and UndefinedBehaviorSanitizer.  make bench: print the figures.
+# need, build everything and run every test, compile with only POSIX visible, then the unit tests
+# and the fuzz corpus again with AddressSanitizer and UndefinedBehaviorSanitizer, and a 32-bit x86
+# build with its unit tests.  make test-cross ARCH=...: another architecture under qemu.
+# make bench: print the figures.
 # make fuzz: run each fuzz target for FUZZ_SECONDS.  make install / uninstall: the program and its
 # manual page under PREFIX (and DESTDIR).  make package: a Debian package in build-package/.
 BUILD := build
