@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
+#include <initializer_list>
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -26,42 +27,80 @@ struct SavedTerminal {
 };
 
 SavedTerminal saved_terminal{-1, -1, {}, 0, 0, 0};
+// The signals the caller had blocked, which stay blocked, in the wait for a key too.
+sigset_t caller_mask;
 volatile sig_atomic_t window_changed = 0;
 volatile sig_atomic_t resumed = 0;
 
-// Idempotent, async-signal-safe and never blocking, so that a terminal that reads nothing still
-// gets its line discipline back and a signal still ends the program: the default colours, a new
-// line when the cursor is not at the start of one, the cursor shown, autowrap back on. The screen
-// keeps what it shows.
-void restore_terminal() {
-    if (saved_terminal.raw == 0) {
+// Writes the bytes whole, waiting for the terminal to take them for wait_ms at most; with 0, it
+// writes only while the terminal takes them, so that one that reads nothing cannot keep a signal
+// from ending the program.
+void write_within(int fd, const char* bytes, size_t length, int wait_ms) {
+    std::int64_t deadline = monotonic_milliseconds() + wait_ms;
+    while (length > 0) {
+        ssize_t written = write(fd, bytes, length);
+        if (written > 0) {
+            bytes += written;
+            length -= static_cast<size_t>(written);
+            continue;
+        }
+        std::int64_t left = deadline - monotonic_milliseconds();
+        if (written < 0 && errno == EAGAIN && left > 0 && wait_writable(fd, static_cast<int>(left)) > 0) {
+            continue;
+        }
         return;
     }
-    saved_terminal.raw = 0;
-    if (saved_terminal.gone == 0) {
-        int fd = saved_terminal.output_fd;
-        // The program opened the terminal itself, so these file status flags are its own.
-        int flags = fcntl(fd, F_GETFL);
-        if (flags >= 0) {
-            fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+}
+
+// Idempotent and async-signal-safe: the default colours, a new line when the cursor is not at the
+// start of one, the cursor shown, autowrap back on, then the line discipline. Every signal waits
+// meanwhile, so that a second one cannot end the program halfway; the routine counts as done
+// only once the modes are back. The screen keeps what it shows.
+void restore_terminal_within(int wait_ms) {
+    int saved_errno = errno;
+    sigset_t every_signal;
+    sigset_t before;
+    sigfillset(&every_signal);
+    sigprocmask(SIG_BLOCK, &every_signal, &before);
+    if (saved_terminal.raw != 0) {
+        if (saved_terminal.gone == 0) {
+            int fd = saved_terminal.output_fd;
+            // The program opened the terminal itself, so these file status flags are its own.
+            int flags = fcntl(fd, F_GETFL);
+            if (flags >= 0) {
+                fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+            }
+            if (saved_terminal.at_line_start != 0) {
+                write_within(fd, sequence_restore, sizeof sequence_restore - 1, wait_ms);
+            } else {
+                write_within(fd, sequence_restore_on_new_line, sizeof sequence_restore_on_new_line - 1, wait_ms);
+            }
+            if (flags >= 0) {
+                fcntl(fd, F_SETFL, flags);
+            }
         }
-        if (saved_terminal.at_line_start != 0) {
-            ssize_t ignored = write(fd, sequence_restore, sizeof sequence_restore - 1);
-            static_cast<void>(ignored);
-        } else {
-            ssize_t ignored = write(fd, sequence_restore_on_new_line, sizeof sequence_restore_on_new_line - 1);
-            static_cast<void>(ignored);
-        }
-        if (flags >= 0) {
-            fcntl(fd, F_SETFL, flags);
-        }
+        tcsetattr(saved_terminal.input_fd, TCSANOW, &saved_terminal.modes);
+        saved_terminal.raw = 0;
     }
-    tcsetattr(saved_terminal.input_fd, TCSANOW, &saved_terminal.modes);
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    errno = saved_errno;
+}
+
+// A signal handler never waits on the terminal; the normal way out waits about a second.
+constexpr int restore_wait_ms = 1000;
+
+void restore_terminal_from_handler() {
+    restore_terminal_within(0);
+}
+
+void restore_terminal() {
+    restore_terminal_within(restore_wait_ms);
 }
 
 // For the ending and crash signals: restore, then the default action (the handler is reset on entry).
+// The handler's mask holds every signal, so the raised one takes effect as the handler returns.
 void restore_and_reraise(int signal_number) {
-    restore_terminal();
+    restore_terminal_from_handler();
     raise(signal_number);
 }
 
@@ -74,19 +113,27 @@ void note_continued(int) {
     resumed = 1;
 }
 
-// Stopped from outside: the terminal goes back to the shell until the program continues. When
-// the kernel discards the stop (no job-control shell is there to continue it), the program runs
-// on at once and takes the terminal back, as after a continue.
+// Stopped from outside (SIGTSTP), or for reading or writing the terminal from the background
+// (SIGTTIN, SIGTTOU): the terminal goes back to the shell until the program continues. When the
+// kernel discards the stop (no job-control shell is there to continue it), the program runs on at
+// once and takes the terminal back, as after a continue.
 void stop_with_terminal_restored(int signal_number) {
-    restore_terminal();
+    int saved_errno = errno;
+    restore_terminal_from_handler();
     struct sigaction action {};
     action.sa_handler = SIG_DFL;
     sigaction(signal_number, &action, nullptr);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal_number);
+    sigprocmask(SIG_UNBLOCK, &only, nullptr);
     raise(signal_number);
     action.sa_handler = stop_with_terminal_restored;
-    action.sa_flags = SA_NODEFER;
+    action.sa_flags = SA_ONSTACK;
+    sigfillset(&action.sa_mask);
     sigaction(signal_number, &action, nullptr);
     resumed = 1;
+    errno = saved_errno;
 }
 
 // A stack of its own for the handlers, so that a crash from a stack overflow still restores.
@@ -101,7 +148,7 @@ void install_handler(int signal_number, void (*handler)(int), int flags) {
     struct sigaction action {};
     action.sa_handler = handler;
     action.sa_flags = flags;
-    sigemptyset(&action.sa_mask);
+    sigfillset(&action.sa_mask);  // no handler is interrupted by another
     sigaction(signal_number, &action, nullptr);
 }
 
@@ -111,7 +158,13 @@ void install_signal_handlers() {
     sigaddset(&noticed, SIGWINCH);
     sigaddset(&noticed, SIGTSTP);
     sigaddset(&noticed, SIGCONT);
-    sigprocmask(SIG_BLOCK, &noticed, nullptr);
+    sigset_t before;
+    sigprocmask(SIG_BLOCK, &noticed, &before);
+    static bool caller_mask_known = false;  // a second open must not take the host's own blocks for the caller's
+    if (!caller_mask_known) {
+        caller_mask = before;
+        caller_mask_known = true;
+    }
     stack_t stack{};
     stack.ss_sp = signal_stack;
     stack.ss_size = sizeof signal_stack;
@@ -119,13 +172,14 @@ void install_signal_handlers() {
     // Every signal that would end the program, the crashes and the real-time ones included.
     for (int signal_number = 1; signal_number <= highest_signal_number(); ++signal_number) {
         if (ends_the_program(signal_number)) {
-            install_handler(signal_number, restore_and_reraise,
-                            static_cast<int>(SA_RESETHAND | SA_NODEFER | SA_ONSTACK));
+            install_handler(signal_number, restore_and_reraise, static_cast<int>(SA_RESETHAND | SA_ONSTACK));
         }
     }
     install_handler(SIGWINCH, note_window_change, 0);
     install_handler(SIGCONT, note_continued, 0);
-    install_handler(SIGTSTP, stop_with_terminal_restored, SA_NODEFER);
+    for (int stop : {SIGTSTP, SIGTTIN, SIGTTOU}) {
+        install_handler(stop, stop_with_terminal_restored, SA_ONSTACK);
+    }
 }
 
 // No echo, no line editing, no signals or flow control from keys, 8-bit bytes as they come.
@@ -197,15 +251,13 @@ void take_notices(TerminalHost* host) {
 }
 
 // Waits for input, up to timeout_ms unless it is negative; false when the time ran out. The
-// resize and stop signals are blocked but here, so none can slip in between a look at their
+// resize and stop signals are blocked but here (unless the caller blocked them too), so none can slip in between a look at their
 // flags and the wait. A terminal that has gone reads as ready, and the read then ends the program.
 bool wait_for_input(TerminalHost* host, ConsoleScreen* screen, int timeout_ms) {
-    sigset_t while_waiting;
-    sigemptyset(&while_waiting);
     std::int64_t deadline = monotonic_milliseconds() + timeout_ms;
     for (;;) {
         timespec wait = wait_until(deadline, monotonic_milliseconds());
-        int ready = wait_readable(host->input_fd, timeout_ms < 0 ? nullptr : &wait, &while_waiting);
+        int ready = wait_readable(host->input_fd, timeout_ms < 0 ? nullptr : &wait, &caller_mask);
         if (ready < 0) {
             if (errno != EINTR) {
                 end_terminal_lost();

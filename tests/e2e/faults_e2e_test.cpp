@@ -158,6 +158,8 @@ const ExitCase exit_cases[] = {
     {"alrm_at_checklist", Stage::checklist, Ending::signal, SIGALRM},
     {"tstp_in_field", Stage::field, Ending::stopped, SIGTSTP},
     {"tstp_at_checklist", Stage::checklist, Ending::stopped, SIGTSTP},
+    {"ttin_in_field", Stage::field, Ending::stopped, SIGTTIN},
+    {"ttou_at_menu", Stage::menu, Ending::stopped, SIGTTOU},
 };
 
 class ExitState : public FaultRun, public testing::WithParamInterface<ExitCase> {};

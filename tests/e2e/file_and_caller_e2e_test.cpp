@@ -108,6 +108,18 @@ TEST_F(CallerRun, SignalsTheCallerIgnoredStayIgnored) {
     ASSERT_NO_FATAL_FAILURE(finish_with_the_worked_example());
 }
 
+TEST_F(CallerRun, SignalsTheCallerBlockedStayBlockedWhileItWaitsForAKey) {
+    PtyOptions options;
+    options.blocked_signals = {SIGUSR1, SIGTERM};
+    ASSERT_NO_FATAL_FAILURE(start(options));
+    kill(session.pid, SIGUSR1);
+    kill(session.pid, SIGTERM);
+    pty_session_settle(&session, 100);
+    ASSERT_FALSE(session.exited);
+    ASSERT_TRUE(raw());
+    ASSERT_NO_FATAL_FAILURE(finish_with_the_worked_example());
+}
+
 TEST_F(CallerRun, ClosedStandardOutputSendsTheNameNowhere) {
     PtyOptions options;
     options.close_standard_output = true;

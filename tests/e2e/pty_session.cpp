@@ -136,6 +136,12 @@ void pty_session_start(PtySession* session, const std::string& directory, PtyOpt
         for (int ignored : options.ignored_signals) {
             signal(ignored, SIG_IGN);
         }
+        sigset_t blocked;
+        sigemptyset(&blocked);
+        for (int held : options.blocked_signals) {
+            sigaddset(&blocked, held);
+        }
+        sigprocmask(SIG_BLOCK, &blocked, nullptr);
         if (options.close_standard_output) {
             close(STDOUT_FILENO);
         }

@@ -34,9 +34,10 @@ struct PtyOptions {
     // in the same session, so that stop signals stop it. The session's status is then the
     // program's exit code, or 128 plus the signal that ended it.
     bool as_job = false;
-    // What the caller leaves the program: signals set to be ignored, standard output closed, a
+    // What the caller leaves the program: signals set to be ignored or blocked, standard output closed, a
     // file-size limit in bytes (0: none).
     std::vector<int> ignored_signals;
+    std::vector<int> blocked_signals;
     bool close_standard_output = false;
     unsigned long file_size_limit = 0;
 };
