@@ -48,14 +48,17 @@ if [ -n "$packages" ]; then
 fi
 
 build=build-cross/$arch
-emulator_option=""
+# What runs the programs built: qemu-user with the cross compiler's libraries, or for 32-bit x86
+# that compiler's own dynamic loader, which needs no 32-bit libraries of the machine's.
 if [ -n "$emulator" ]; then
     emulator_option="-DCMAKE_CROSSCOMPILING_EMULATOR=$(command -v "$emulator");-L;/usr/$triplet"
+else
+    emulator_option="-DCMAKE_CROSSCOMPILING_EMULATOR=/usr/$triplet/lib/ld-linux.so.2;--library-path;/usr/$triplet/lib"
 fi
 jobs=$(getconf _NPROCESSORS_ONLN 2>/dev/null || echo 2)
 cmake -S . -B "$build" -DCMAKE_SYSTEM_NAME=Linux -DCMAKE_SYSTEM_PROCESSOR="$processor" \
     -DCMAKE_CXX_COMPILER="$triplet-g++" -DORVANE_CROSS=ON -DORVANE_TESTS=ON -DORVANE_WERROR=ON \
     -DORVANE_NATIVE_END_TO_END="$native_build/end_to_end_tests" \
-    ${emulator_option:+"$emulator_option"} > /dev/null
+    "$emulator_option" > /dev/null
 cmake --build "$build" -j "$jobs"
 cd "$build" && ctest --output-on-failure -j "$jobs"
