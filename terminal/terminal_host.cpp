@@ -97,10 +97,15 @@ void restore_terminal() {
     restore_terminal_within(restore_wait_ms);
 }
 
-// For the ending and crash signals: restore, then the default action (the handler is reset on entry).
-// The handler's mask holds every signal, so the raised one takes effect as the handler returns.
+// For the ending and crash signals: restore, then the default action. The handler's mask holds
+// every signal, so the raised one takes effect as the handler returns. The default is put back
+// here rather than by SA_RESETHAND, which puts it back before the mask is in force: a second
+// signal in that gap would end the program before the restore.
 void restore_and_reraise(int signal_number) {
     restore_terminal_from_handler();
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigaction(signal_number, &action, nullptr);
     raise(signal_number);
 }
 
@@ -172,7 +177,7 @@ void install_signal_handlers() {
     // Every signal that would end the program, the crashes and the real-time ones included.
     for (int signal_number = 1; signal_number <= highest_signal_number(); ++signal_number) {
         if (ends_the_program(signal_number)) {
-            install_handler(signal_number, restore_and_reraise, static_cast<int>(SA_RESETHAND | SA_ONSTACK));
+            install_handler(signal_number, restore_and_reraise, SA_ONSTACK);
         }
     }
     install_handler(SIGWINCH, note_window_change, 0);

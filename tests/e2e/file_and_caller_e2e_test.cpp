@@ -120,6 +120,32 @@ TEST_F(CallerRun, SignalsTheCallerBlockedStayBlockedWhileItWaitsForAKey) {
     ASSERT_NO_FATAL_FAILURE(finish_with_the_worked_example());
 }
 
+// A second ending signal while a restore runs waits for it to finish: the modes are always back.
+// The tries send the second signal 0 to 150 microseconds after the first, or after the 2 that
+// quits at the menu.
+TEST_F(CallerRun, SignalDuringTheRestoreStillLeavesTheModesBack) {
+    constexpr int tries = 160;
+    for (const char* first : {"SIGTERM", "2"}) {
+        int left_raw = 0;
+        for (int attempt = 0; attempt < tries; ++attempt) {
+            ASSERT_NO_FATAL_FAILURE(start());
+            if (first[0] == '2') {
+                pty_session_send(&session, "2");
+            } else {
+                kill(session.pid, SIGTERM);
+            }
+            auto second = std::chrono::steady_clock::now() + std::chrono::microseconds((attempt % 16) * 10);
+            while (std::chrono::steady_clock::now() < second) {
+            }
+            kill(session.pid, SIGTERM);
+            ASSERT_TRUE(pty_session_wait_exit(&session));
+            left_raw += pty_mode_differences(&session).empty() ? 0 : 1;
+            stop();
+        }
+        EXPECT_EQ(left_raw, 0) << "after " << first << ", of " << tries << " tries";
+    }
+}
+
 TEST_F(CallerRun, ClosedStandardOutputSendsTheNameNowhere) {
     PtyOptions options;
     options.close_standard_output = true;
