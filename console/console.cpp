@@ -4,6 +4,18 @@
 namespace {
 
 constexpr std::uint8_t blank = ' ';
+// The codes whose PC glyph is empty: NUL, the blank and the no-break space.
+constexpr std::uint8_t empty_glyphs[] = {0x00, blank, 0xFF};
+constexpr int background_bits = 0x70;
+
+bool shows_something(const ConsoleCell& cell, TextAttribute cleared) {
+    for (std::uint8_t empty : empty_glyphs) {
+        if (cell.character == empty) {
+            return (cell.attribute & background_bits) != (cleared & background_bits);
+        }
+    }
+    return true;
+}
 
 void fill_row(ConsoleScreen* screen, int row, TextAttribute attribute) {
     for (ConsoleCell& cell : screen->cells[row - 1]) {
@@ -34,6 +46,7 @@ void line_feed(ConsoleScreen* screen) {
 
 void console_start(Console* console, ConsoleDevice device) {
     console->screen.attribute = start_attribute;
+    console->screen.cleared_attribute = start_attribute;
     for (int row = 1; row <= screen_rows; ++row) {
         fill_row(&console->screen, row, start_attribute);
     }
@@ -48,6 +61,7 @@ void console_start(Console* console, ConsoleDevice device) {
 }
 
 void console_clear(Console* console) {
+    console->screen.cleared_attribute = console->screen.attribute;
     for (int row = 1; row <= screen_rows; ++row) {
         fill_row(&console->screen, row, console->screen.attribute);
     }
@@ -138,4 +152,15 @@ void console_release_for_output(Console* console) {
 
 const ConsoleCell& console_cell(const Console* console, int column, int row) {
     return console->screen.cells[row - 1][column - 1];
+}
+
+int console_last_row_showing(const ConsoleScreen* screen) {
+    for (int row = screen_rows; row >= 1; --row) {
+        for (const ConsoleCell& cell : screen->cells[row - 1]) {
+            if (shows_something(cell, screen->cleared_attribute)) {
+                return row;
+            }
+        }
+    }
+    return 0;
 }

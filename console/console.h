@@ -14,6 +14,7 @@ struct ConsoleScreen {
     int column;  // 1-based
     int row;     // 1-based
     TextAttribute attribute;
+    TextAttribute cleared_attribute;  // the attribute of the last clear (or of the start)
     bool cursor_visible;
     int bells;  // bells sounded and not yet sent
     std::uint32_t changed_rows;  // bit row - 1 for each row written since the terminal was last sent it
@@ -55,3 +56,7 @@ void console_hide_cursor(Console* console);
 void console_release_for_output(Console* console);
 
 const ConsoleCell& console_cell(const Console* console, int column, int row);
+
+// The last row that shows anything: a glyph, or a background other than the last clear's; 0 when
+// none does.
+int console_last_row_showing(const ConsoleScreen* screen);

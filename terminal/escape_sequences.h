@@ -12,6 +12,9 @@ constexpr char sequence_cursor_show[] = "\x1b[?25h";
 // ED, ECMA-48 8.3.39, parameter 2: erase the whole display. Terminals differ in the colour they
 // erase in, so it is sent only under the default colours, never to draw a cell of the screen.
 constexpr char sequence_erase_display[] = "\x1b[2J";
+// ED, ECMA-48 8.3.39, parameter 0 (omitted): erase from the cursor to the end of the display; sent
+// only under the default colours, to hand the rows below the program's back to the terminal.
+constexpr char sequence_erase_below[] = "\x1b[J";
 // SGR 0, ECMA-48 8.3.117: the terminal's default colours and no other rendition.
 constexpr char sequence_default_rendition[] = "\x1b[0m";
 // BEL, ECMA-48 8.3.3.
@@ -21,9 +24,10 @@ constexpr char sequence_carriage_return[] = "\r";
 constexpr char sequence_backspace[] = "\b";
 constexpr char sequence_line_feed[] = "\n";
 
-// What the terminal gets back on every way out: the default colours, then (in the first form,
-// when the cursor is not in column 1) a new line for the shell's prompt, the cursor shown and
-// autowrap on. Fixed strings, for the restore routine that signal handlers run.
+// What the terminal gets back on every way out while what it shows is not known: the default
+// colours, then (in the first form, when the cursor is not in column 1) a new line for the shell's
+// prompt, the cursor shown and autowrap on. Fixed strings, for the restore routine that signal
+// handlers run. Once a frame is on the screen, the restore hands back the rows below it instead.
 constexpr char sequence_restore_on_new_line[] = "\x1b[0m\r\n\x1b[?25h\x1b[?7h";
 constexpr char sequence_restore[] = "\x1b[0m\x1b[?25h\x1b[?7h";
 

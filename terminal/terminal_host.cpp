@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <initializer_list>
 #include <fcntl.h>
 #include <sys/ioctl.h>
@@ -27,6 +28,17 @@ struct SavedTerminal {
 };
 
 SavedTerminal saved_terminal{-1, -1, {}, 0, 0, 0};
+
+// The restore's bytes for the frame on the screen: the default colours, the rows below the last
+// one that shows anything erased in them and the cursor at the start of the first (or a new line
+// at the bottom when none is below), the cursor shown, autowrap on. Made after each frame, for the
+// handlers too: of two slots, the one in use is never written. -1: not known.
+struct RestoreBytes {
+    char bytes[64];
+    int length;
+};
+RestoreBytes restore_bytes[2];
+volatile sig_atomic_t restore_slot = -1;
 // The signals the caller had blocked, which stay blocked, in the wait for a key too.
 sigset_t caller_mask;
 volatile sig_atomic_t window_changed = 0;
@@ -70,7 +82,10 @@ void restore_terminal_within(int wait_ms) {
             if (flags >= 0) {
                 fcntl(fd, F_SETFL, flags | O_NONBLOCK);
             }
-            if (saved_terminal.at_line_start != 0) {
+            int slot = restore_slot;
+            if (slot >= 0) {
+                write_within(fd, restore_bytes[slot].bytes, static_cast<size_t>(restore_bytes[slot].length), wait_ms);
+            } else if (saved_terminal.at_line_start != 0) {
                 write_within(fd, sequence_restore, sizeof sequence_restore - 1, wait_ms);
             } else {
                 write_within(fd, sequence_restore_on_new_line, sizeof sequence_restore_on_new_line - 1, wait_ms);
@@ -240,6 +255,7 @@ void measure_window(TerminalHost* host) {
         columns = size.ws_col;
     }
     terminal_view_reset(&host->view, rows, columns);
+    restore_slot = -1;  // what the terminal shows after a resize is known again with the next frame
 }
 
 // A resize or a resume since the last look: the whole screen is sent again.
@@ -303,19 +319,39 @@ void consume_input(TerminalHost* host, int used) {
     host->input_length -= used;
 }
 
-// One frame in one write, then the default colours when the terminal is handed to standard output.
-void send_frame(TerminalHost* host, ConsoleScreen* screen, bool default_colours) {
+void prepare_restore(TerminalHost* host, const ConsoleScreen* screen) {
+    OutputBuffer* out = &host->out;
+    out->length = 0;
+    output_append_text(out, sequence_default_rendition);
+    int below = console_last_row_showing(screen) + 1;
+    if (below <= host->view.rows) {
+        append_cursor_position(out, below, 1);
+        output_append_text(out, sequence_erase_below);
+    } else {
+        append_cursor_position(out, host->view.rows, 1);
+        output_append_text(out, sequence_carriage_return);
+        output_append_text(out, sequence_line_feed);
+    }
+    output_append_text(out, sequence_cursor_show);
+    output_append_text(out, sequence_autowrap_on);
+    int slot = restore_slot == 0 ? 1 : 0;
+    std::memcpy(restore_bytes[slot].bytes, out->bytes, static_cast<size_t>(out->length));
+    restore_bytes[slot].length = out->length;
+    restore_slot = slot;
+    out->length = 0;
+}
+
+// One frame in one write; then the restore for what it shows.
+void send_frame(TerminalHost* host, ConsoleScreen* screen) {
     take_notices(host);
     host->out.length = 0;
     terminal_view_render(&host->view, screen, &host->out);
-    if (default_colours) {
-        terminal_view_use_default_colours(&host->view, &host->out);
-    }
     // Unknown while the bytes are on their way: a new line too many beats a prompt glued to the screen.
     saved_terminal.at_line_start = 0;
+    restore_slot = -1;
     write_all(host->output_fd, host->out.bytes, host->out.length);
     saved_terminal.at_line_start = host->view.cursor_column == 1 ? 1 : 0;
-    host->out.length = 0;
+    prepare_restore(host, screen);
 }
 
 KeyStroke host_device_read_key(void* context, ConsoleScreen* screen) {
@@ -357,7 +393,7 @@ ConsoleDevice terminal_host_device(TerminalHost* host) {
 
 void terminal_host_flush(TerminalHost* host, ConsoleScreen* screen) {
     if (!host->released) {
-        send_frame(host, screen, false);
+        send_frame(host, screen);
     }
 }
 
@@ -395,13 +431,11 @@ void terminal_host_release_for_output(TerminalHost* host, ConsoleScreen* screen)
     if (host->released) {
         return;
     }
-    // The lines come out in the terminal's own colours, whatever the screen's last write left.
-    send_frame(host, screen, true);
+    send_frame(host, screen);
     host->released = true;
-    // Raw input stays; output processing comes back so that each line starts in column 1.
-    termios modes = raw_modes(saved_terminal.modes);
-    modes.c_oflag = saved_terminal.modes.c_oflag;
-    tcsetattr(host->input_fd, TCSANOW, &modes);
+    // The lines come out under the terminal's own modes and colours, wrapping on a narrow one,
+    // on the first row below what the screen shows.
+    restore_terminal();
 }
 
 void terminal_host_close(TerminalHost* host, ConsoleScreen* screen) {

@@ -18,12 +18,14 @@
 
 namespace {
 
-enum class Stage { menu, field, phone, checklist };
+// The stages a fault can find the program in; empty_field is the first question before a key,
+// with the cursor in column 1.
+enum class Stage { menu, field, phone, checklist, empty_field };
 
 const Stage stages[] = {Stage::menu, Stage::field, Stage::phone, Stage::checklist};
 
 const char* stage_name(Stage stage) {
-    const char* names[] = {"menu", "field", "phone", "checklist"};
+    const char* names[] = {"menu", "field", "phone", "checklist", "empty_field"};
     return names[static_cast<int>(stage)];
 }
 
@@ -65,6 +67,11 @@ protected:
         } else if (stage == Stage::checklist) {
             pty_session_send(&session, std::string("1") + worked_example_answers + "a");
             ASSERT_TRUE(pty_session_wait_for_text(&session, 5, 3, "[X]"));
+        } else if (stage == Stage::empty_field) {
+            pty_session_send(&session, "1");
+            ASSERT_TRUE(pty_session_wait_for_cursor(&session, 1, 2));
+            ASSERT_TRUE(pty_session_wait_for_text(&session, 1, 1, "What is your full name:"));
+            pty_session_settle(&session, 20);
         }
     }
 
@@ -160,6 +167,7 @@ const ExitCase exit_cases[] = {
     {"tstp_at_checklist", Stage::checklist, Ending::stopped, SIGTSTP},
     {"ttin_in_field", Stage::field, Ending::stopped, SIGTTIN},
     {"ttou_at_menu", Stage::menu, Ending::stopped, SIGTTOU},
+    {"term_in_column_1", Stage::empty_field, Ending::signal, SIGTERM},
 };
 
 class ExitState : public FaultRun, public testing::WithParamInterface<ExitCase> {};
@@ -208,6 +216,80 @@ TEST_P(ExitState, GivesTheTerminalBackWhole) {
 
 INSTANTIATE_TEST_SUITE_P(EveryWayOut, ExitState, testing::ValuesIn(exit_cases),
                          [](const testing::TestParamInfo<ExitCase>& row) { return std::string(row.param.name); });
+
+// The rows below the last one that shows anything go back to the terminal's own colours, and the
+// shell's prompt starts on the first of them; what the program showed stays as it was.
+struct HandBackCase {
+    const char* name;
+    std::string keys;
+    int signal_number;  // sent once the last row shows its text; 0: none
+    int last_row;
+    const char* last_row_text;
+};
+
+const HandBackCase hand_back_cases[] = {
+    {"after_two", "2", 0, 8, "Choose:"},
+    {"after_the_file", std::string("1") + worked_example_answers + "abcdq", 0, 1, "Smith.app"},
+    {"signal_in_a_field", "1John Smith\rThe", SIGTERM, 5, "The"},
+};
+
+TEST_F(FaultRun, RowsBelowWhatItShowedAreHandedBackToTheTerminal) {
+    for (const HandBackCase& test : hand_back_cases) {
+        ASSERT_NO_FATAL_FAILURE(start());
+        pty_session_send(&session, test.keys);
+        if (test.signal_number != 0) {
+            ASSERT_TRUE(pty_session_wait_for_text(&session, 1, test.last_row, test.last_row_text)) << test.name;
+            pty_session_settle(&session, 20);
+            kill(session.pid, test.signal_number);
+        }
+        ASSERT_TRUE(pty_session_wait_exit(&session)) << test.name;
+        EXPECT_EQ(emulated_row_text(&session.terminal, test.last_row, 1, static_cast<int>(std::strlen(test.last_row_text))),
+                  test.last_row_text)
+            << test.name;
+        EXPECT_EQ(emulated_cursor_column(&session.terminal), 1) << test.name;
+        EXPECT_EQ(emulated_cursor_row(&session.terminal), test.last_row + 1) << test.name;
+        int coloured = 0;
+        for (int row = test.last_row + 1; row <= 25; ++row) {
+            for (int column = 1; column <= 80; ++column) {
+                EmulatedCell cell = emulated_cell(&session.terminal, column, row);
+                coloured += cell.background != -1 || cell.text != " " ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(coloured, 0) << test.name << ": cells below row " << test.last_row << " not in the terminal's own";
+        EXPECT_TRUE(emulated_pen_is_default(&session.terminal)) << test.name;
+        stop();
+    }
+    // The menu's own blank rows keep the black the menu cleared them to.
+    ASSERT_NO_FATAL_FAILURE(start());
+    pty_session_send(&session, "2");
+    ASSERT_TRUE(pty_session_wait_exit(&session));
+    EXPECT_EQ(emulated_cell(&session.terminal, 1, 2).background, 0);
+    EXPECT_EQ(emulated_cell(&session.terminal, 80, 7).background, 0);
+}
+
+// The name and the error line come out under the terminal's own modes: a narrow terminal wraps
+// them, in its own colours.
+TEST_F(FaultRun, NameAndErrorLineWrapOnATwelveColumnTerminal) {
+    PtyOptions options;
+    options.columns = 12;
+    options.rows = 25;
+    directory = make_temporary_directory();
+    ASSERT_EQ(mkdir((directory + "/Smith.app").c_str(), 0755), 0);
+    pty_session_start(&session, directory, options);
+    session_open = true;
+    ASSERT_TRUE(pty_session_wait_for_text(&session, 1, 8, "Choose:"));
+    pty_session_send(&session, std::string("1") + worked_example_answers + "abcdq");
+    ASSERT_TRUE(pty_session_wait_exit(&session));
+    EXPECT_EQ(pty_exit_code(&session), 1);
+    EXPECT_EQ(emulated_row_text(&session.terminal, 1, 1, 12), "Smith.app   ");
+    EXPECT_EQ(emulated_row_text(&session.terminal, 2, 1, 12), "Error openin");
+    EXPECT_EQ(emulated_row_text(&session.terminal, 3, 1, 12), "g file.     ");
+    for (int column = 1; column <= 9; ++column) {
+        EmulatedCell cell = emulated_cell(&session.terminal, column, 1);
+        EXPECT_EQ(cell.foreground, -1) << column;
+        EXPECT_EQ(cell.background, -1) << column;
+    }
+}
 
 TEST_F(FaultRun, StoppedAndContinuedItGivesTheTerminalBackThenTakesItAndRepaints) {
     PtyOptions options;
