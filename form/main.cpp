@@ -47,8 +47,10 @@ int main(int argument_count, char** arguments) {
     // Keys and screen use the terminal itself, so standard output stays free for the file's name.
     int terminal = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (terminal < 0 || !terminal_host_open(&host, terminal, terminal)) {
+        int reason = terminal < 0 || errno == EBUSY ? errno : ENOTTY;
         std::fprintf(stderr, "orvane-appgen: needs a terminal, and /dev/tty cannot be used: %s\n",
-                     std::strerror(terminal < 0 ? errno : ENOTTY));
+                     reason == EBUSY ? "another job has it, and this background one cannot be stopped"
+                                     : std::strerror(reason));
         return exit_status_no_terminal;
     }
     console_start(&console, terminal_host_device(&host));

@@ -362,6 +362,46 @@ void host_device_release_for_output(void* context, ConsoleScreen* screen) {
     terminal_host_release_for_output(static_cast<TerminalHost*>(context), screen);
 }
 
+volatile sig_atomic_t continued_in_the_background = 0;
+
+void note_continued_in_the_background(int) {
+    continued_in_the_background = 1;
+}
+
+bool ignored(int signal_number) {
+    struct sigaction action {};
+    return sigaction(signal_number, nullptr, &action) == 0 && action.sa_handler == SIG_IGN;
+}
+
+// Started in the background, the program takes the terminal only once a shell has brought it to
+// the foreground: until then it changes no mode and draws nothing, but stops, as a job that
+// touched the terminal would be stopped (SIGTTOU's default, or SIGTSTP where the caller ignores
+// SIGTTOU). False where it cannot be stopped: both ignored, or the stop discarded because no
+// shell is there to continue it.
+bool wait_for_the_foreground(int fd) {
+    for (;;) {
+        pid_t foreground = tcgetpgrp(fd);
+        if (foreground < 0 || foreground == getpgrp()) {
+            return true;
+        }
+        int stop = ignored(SIGTTOU) ? SIGTSTP : SIGTTOU;
+        if (ignored(stop)) {
+            return false;
+        }
+        struct sigaction noticing {};
+        struct sigaction before {};
+        noticing.sa_handler = note_continued_in_the_background;
+        sigemptyset(&noticing.sa_mask);
+        sigaction(SIGCONT, &noticing, &before);
+        continued_in_the_background = 0;
+        kill(0, stop);  // the whole job stops, as the terminal would stop it
+        sigaction(SIGCONT, &before, nullptr);
+        if (continued_in_the_background == 0) {
+            return false;
+        }
+    }
+}
+
 }  // namespace
 
 bool terminal_host_open(TerminalHost* host, int input_fd, int output_fd) {
@@ -369,6 +409,11 @@ bool terminal_host_open(TerminalHost* host, int input_fd, int output_fd) {
     if (tcgetattr(input_fd, &modes) != 0) {
         return false;
     }
+    if (!wait_for_the_foreground(input_fd)) {
+        errno = EBUSY;
+        return false;
+    }
+    tcgetattr(input_fd, &modes);  // as the shell left them on handing the terminal over
     host->input_fd = input_fd;
     host->output_fd = output_fd;
     host->released = false;

@@ -291,6 +291,48 @@ TEST_F(FaultRun, NameAndErrorLineWrapOnATwelveColumnTerminal) {
     }
 }
 
+// Started in the background (&), it takes nothing of the terminal: it stops at once, drawing
+// nothing and changing no mode, until the shell brings it to the foreground. Where the caller
+// ignores SIGTTOU, SIGTSTP stops it.
+TEST_F(FaultRun, StartedInTheBackgroundItWaitsStoppedForTheForeground) {
+    for (bool ttou_ignored : {false, true}) {
+        PtyOptions options;
+        options.background_job = true;
+        if (ttou_ignored) {
+            options.ignored_signals = {SIGTTOU};
+        }
+        directory = make_temporary_directory();
+        pty_session_start(&session, directory, options);
+        session_open = true;
+        ASSERT_TRUE(pty_session_wait_for(&session, [&] { return stopped(session.program_pid); }))
+            << "SIGTTOU ignored: " << ttou_ignored;
+        pty_session_settle(&session, 50);
+        EXPECT_EQ(session.output, "") << "SIGTTOU ignored: " << ttou_ignored;
+        expect_cooked();
+        kill(session.pid, SIGUSR1);  // fg
+        ASSERT_TRUE(pty_session_wait_for_text(&session, 1, 8, "Choose:")) << "SIGTTOU ignored: " << ttou_ignored;
+        ASSERT_TRUE(pty_session_wait_for_cursor(&session, 8, 8));
+        EXPECT_TRUE(raw());
+        finish_run("2");
+        stop();
+    }
+}
+
+// With both stop signals ignored it cannot wait stopped: it leaves the terminal alone and ends
+// with status 2, as when there is no terminal.
+TEST_F(FaultRun, InTheBackgroundWithTheStopsIgnoredItEndsWithStatusTwo) {
+    PtyOptions options;
+    options.background_job = true;
+    options.ignored_signals = {SIGTTOU, SIGTSTP};
+    directory = make_temporary_directory();
+    pty_session_start(&session, directory, options);
+    session_open = true;
+    ASSERT_TRUE(pty_session_wait_exit(&session));
+    EXPECT_EQ(pty_exit_code(&session), 2);
+    EXPECT_EQ(session.output.find("\x1b"), std::string::npos) << "nothing is drawn";
+    expect_cooked();
+}
+
 TEST_F(FaultRun, StoppedAndContinuedItGivesTheTerminalBackThenTakesItAndRepaints) {
     PtyOptions options;
     options.as_job = true;

@@ -73,22 +73,42 @@ bool pump(PtySession* session, int wait_ms) {
     return got;
 }
 
-// The shell's part: the program in its own foreground process group, waited for until it ends.
-[[noreturn]] void run_as_job(const char* program, int report) {
+volatile sig_atomic_t bring_to_the_foreground = 0;
+
+void note_bring_to_the_foreground(int) {
+    bring_to_the_foreground = 1;
+}
+
+// The shell's part: the program in its own process group, in the foreground or, for a background
+// job, left in the background until SIGUSR1 asks the shell to bring it to the foreground (fg);
+// waited for until it ends.
+[[noreturn]] void run_as_job(const char* program, int report, bool background) {
+    struct sigaction action {};
+    action.sa_handler = note_bring_to_the_foreground;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGUSR1, &action, nullptr);  // no SA_RESTART: it breaks the wait below
     pid_t job = fork();
     if (job == 0) {
+        signal(SIGUSR1, SIG_DFL);
         setpgid(0, 0);
         execl(program, program, static_cast<char*>(nullptr));
         _exit(127);
     }
     setpgid(job, job);
     signal(SIGTTOU, SIG_IGN);
-    tcsetpgrp(STDIN_FILENO, job);
+    if (!background) {
+        tcsetpgrp(STDIN_FILENO, job);
+    }
     ssize_t ignored = write(report, &job, sizeof job);
     static_cast<void>(ignored);
     close(report);
     int status = 0;
     while (waitpid(job, &status, 0) < 0 && errno == EINTR) {
+        if (bring_to_the_foreground != 0) {
+            bring_to_the_foreground = 0;
+            tcsetpgrp(STDIN_FILENO, job);
+            kill(-job, SIGCONT);
+        }
     }
     _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
 }
@@ -108,7 +128,7 @@ void pty_session_start(PtySession* session, const std::string& directory, PtyOpt
         std::abort();
     }
     int job_pipe[2] = {-1, -1};
-    if (options.as_job && pipe(job_pipe) != 0) {
+    if ((options.as_job || options.background_job) && pipe(job_pipe) != 0) {
         std::abort();
     }
     winsize size{};
@@ -149,8 +169,8 @@ void pty_session_start(PtySession* session, const std::string& directory, PtyOpt
             rlimit limit{options.file_size_limit, options.file_size_limit};
             setrlimit(RLIMIT_FSIZE, &limit);
         }
-        if (options.as_job) {
-            run_as_job(options.program, job_pipe[1]);
+        if (options.as_job || options.background_job) {
+            run_as_job(options.program, job_pipe[1], options.background_job);
         }
         // Another build of the program may stand in for this one (ORVANE_TEST_PROGRAM), run by an
         // emulator such as qemu-user (ORVANE_TEST_EMULATOR, a command and its options).
@@ -178,7 +198,7 @@ void pty_session_start(PtySession* session, const std::string& directory, PtyOpt
     }
     close(slave);
     session->program_pid = session->pid;
-    if (options.as_job) {
+    if (options.as_job || options.background_job) {
         close(job_pipe[1]);
         std::string job;
         if (read_with_deadline(job_pipe[0], &job, 5000, "the job's process id", sizeof(pid_t))) {

@@ -34,6 +34,9 @@ struct PtyOptions {
     // in the same session, so that stop signals stop it. The session's status is then the
     // program's exit code, or 128 plus the signal that ended it.
     bool as_job = false;
+    // As a job started in the background (&): the shell keeps the foreground until SIGUSR1 to the
+    // session's process (pid) asks it to bring the job there.
+    bool background_job = false;
     // What the caller leaves the program: signals set to be ignored or blocked, standard output closed, a
     // file-size limit in bytes (0: none).
     std::vector<int> ignored_signals;
