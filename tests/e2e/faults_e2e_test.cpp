@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstring>
+#include <sstream>
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -340,15 +342,18 @@ TEST_F(FaultRun, StoppedAndContinuedItGivesTheTerminalBackThenTakesItAndRepaints
     pty_session_send(&session, "1Jo");
     ASSERT_TRUE(pty_session_wait_for_text(&session, 1, 2, "Jo"));
     ASSERT_TRUE(raw());
-    kill(session.program_pid, SIGTSTP);
-    ASSERT_TRUE(pty_session_wait_for(&session, [&] { return stopped(session.program_pid); }));
-    expect_cooked();
-    size_t before = session.output.size();
-    kill(session.program_pid, SIGCONT);
-    ASSERT_TRUE(pty_session_wait_for(&session, [&] { return raw(); }));
-    ASSERT_TRUE(pty_session_wait_for(&session, [&] {
-        return session.output.find("What is your full name:", before) != std::string::npos;
-    })) << "the whole screen is sent again";
+    size_t before = 0;
+    for (int cycle = 1; cycle <= 3; ++cycle) {
+        kill(session.program_pid, SIGTSTP);
+        ASSERT_TRUE(pty_session_wait_for(&session, [&] { return stopped(session.program_pid); })) << "cycle " << cycle;
+        expect_cooked();
+        before = session.output.size();
+        kill(session.program_pid, SIGCONT);
+        ASSERT_TRUE(pty_session_wait_for(&session, [&] { return raw(); })) << "cycle " << cycle;
+        ASSERT_TRUE(pty_session_wait_for(&session, [&] {
+            return session.output.find("What is your full name:", before) != std::string::npos;
+        })) << "cycle " << cycle << ": the whole screen is sent again";
+    }
     // A stop it cannot see (SIGSTOP) also ends in a repaint when it continues.
     kill(session.program_pid, SIGSTOP);
     ASSERT_TRUE(pty_session_wait_for(&session, [&] { return stopped(session.program_pid); }));
@@ -360,6 +365,77 @@ TEST_F(FaultRun, StoppedAndContinuedItGivesTheTerminalBackThenTakesItAndRepaints
     pty_session_send(&session, "hn Smith\r");
     ASSERT_TRUE(pty_session_wait_for_text(&session, 1, 2, "John Smith"));
     ASSERT_TRUE(pty_session_wait_for_text(&session, 1, 4, "What is the name of your BBS:"));
+}
+
+// Signals whose default is to do nothing leave the program as it was: running, in raw mode.
+TEST_F(FaultRun, SignalsThatEndNothingLeaveItRunningInRawMode) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    for (int signal_number : {SIGCHLD, SIGURG, SIGWINCH}) {
+        kill(session.pid, signal_number);
+    }
+    pty_session_settle(&session, 100);
+    ASSERT_FALSE(session.exited);
+    EXPECT_TRUE(raw());
+    finish_run(std::string("1") + worked_example_answers + "abcdq");
+    EXPECT_EQ(read_whole_file(directory + "/Smith.app"), worked_example_file);
+}
+
+// A terminal that reports no size (0 x 0) is taken as 80 x 25.
+TEST_F(FaultRun, NoReportedSizeIsTakenAsEightyByTwentyFive) {
+    PtyOptions options;
+    options.reported_rows = 0;
+    options.reported_columns = 0;
+    ASSERT_NO_FATAL_FAILURE(start(options));
+    pty_session_send(&session, "1");
+    ASSERT_TRUE(pty_session_wait_for_text(&session, 1, 1, "What is your full name:"));
+    ASSERT_TRUE(pty_session_wait_for_cursor(&session, 1, 2));
+}
+
+// Two resizes 0 to 180 microseconds apart, the second often while the first one's repaint is made:
+// each round ends in a menu drawn for the last size, with no key pressed.
+TEST_F(FaultRun, QuickResizesEachEndInAMenuForTheLastSize) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    for (int round = 0; round < 60; ++round) {
+        size_t before = session.output.size();
+        winsize tiny{};
+        tiny.ws_row = 5;
+        tiny.ws_col = 20;
+        winsize whole{};
+        whole.ws_row = 25;
+        whole.ws_col = 80;
+        ioctl(session.master, TIOCSWINSZ, &tiny);
+        auto second = std::chrono::steady_clock::now() + std::chrono::microseconds((round % 10) * 20);
+        while (std::chrono::steady_clock::now() < second) {
+        }
+        ioctl(session.master, TIOCSWINSZ, &whole);
+        // Choose: stands on row 8, which the tiny size does not have.
+        ASSERT_TRUE(pty_session_wait_for(
+            &session, [&] { return session.output.find("Choose:", before) != std::string::npos; }, 2000))
+            << "round " << round;
+    }
+}
+
+// Lone Escapes, each waited for the key timeout, cost almost no CPU: the wait sleeps.
+TEST_F(FaultRun, LoneEscapesCostLittleCpu) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    pty_session_send(&session, "1");
+    ASSERT_TRUE(pty_session_wait_for_cursor(&session, 1, 2));
+    for (int escape = 0; escape < 20; ++escape) {
+        pty_session_send(&session, "\x1b");
+        pty_session_settle(&session, 80);
+    }
+    std::string stat = read_whole_file("/proc/" + std::to_string(session.pid) + "/stat");
+    size_t name_end = stat.rfind(')');
+    ASSERT_NE(name_end, std::string::npos) << "no /proc here";
+    std::istringstream fields(stat.substr(name_end + 2));
+    std::string field;
+    long ticks = 0;
+    for (int index = 3; fields >> field && index <= 15; ++index) {
+        if (index == 14 || index == 15) {
+            ticks += std::stol(field);  // utime and stime, proc(5)
+        }
+    }
+    EXPECT_LT(ticks, 8) << "CPU ticks for 20 lone Escapes";
 }
 
 TEST_F(FaultRun, ResizesWhileTypingLoseNoKeyAndRepaint) {

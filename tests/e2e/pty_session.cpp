@@ -132,8 +132,8 @@ void pty_session_start(PtySession* session, const std::string& directory, PtyOpt
         std::abort();
     }
     winsize size{};
-    size.ws_row = static_cast<unsigned short>(options.rows);
-    size.ws_col = static_cast<unsigned short>(options.columns);
+    size.ws_row = static_cast<unsigned short>(options.reported_rows >= 0 ? options.reported_rows : options.rows);
+    size.ws_col = static_cast<unsigned short>(options.reported_columns >= 0 ? options.reported_columns : options.columns);
     int slave = -1;
     if (openpty(&session->master, &slave, nullptr, nullptr, &size) != 0) {
         std::abort();

@@ -27,6 +27,9 @@ struct PtySession {
 struct PtyOptions {
     int rows = 25;
     int columns = 80;
+    // The size the pseudo-terminal reports, when it is not the emulated terminal's (0 x 0 included).
+    int reported_rows = -1;
+    int reported_columns = -1;
     bool standard_output_to_pipe = false;
     const char* program = ORVANE_APPGEN_BINARY;
     const char* const* arguments = nullptr;  // argv after the program's name, ending in nullptr
