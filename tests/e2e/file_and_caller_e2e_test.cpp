@@ -185,30 +185,53 @@ TEST_F(CallerRun, StopThatTheKernelDiscardsTakesTheTerminalBackAtOnce) {
     EXPECT_EQ(read_whole_file(directory + "/Smith.app"), worked_example_file);
 }
 
+// Resizes make the program repaint; unread, the repaints fill the terminal's buffers until the
+// program's writes block: with large repaints of a full screen, and with a 1-row terminal whose
+// width alternates between 1 and 2, whose tiny repaints fill them to the last byte. SIGTERM still
+// ends the program at once, with its modes back.
+struct FillCase {
+    const char* name;
+    unsigned short rows;
+    unsigned short widths[2];
+    int resizes;
+    unsigned pause_us;
+};
+
+// Some 100 KB of repaints in each, beyond what a pseudo-terminal holds.
+const FillCase fill_cases[] = {
+    {"full_screens", 25, {81, 80}, 150, 1000},
+    {"one_row_to_the_last_byte", 1, {1, 2}, 8000, 100},
+};
+
 TEST_F(CallerRun, TerminalThatReadsNothingStillEndsOnTheFirstSignalWithItsModesBack) {
-    ASSERT_NO_FATAL_FAILURE(start());
-    // Resizes make the program repaint; unread, the repaints fill the terminal's buffers until
-    // the program's writes block.
-    for (int resize = 0; resize < 150; ++resize) {
-        winsize size{};
-        size.ws_row = 25;
-        size.ws_col = static_cast<unsigned short>(resize % 2 == 0 ? 81 : 80);
-        ioctl(session.master, TIOCSWINSZ, &size);
-        usleep(1000);
+    for (const FillCase& fill : fill_cases) {
+        ASSERT_NO_FATAL_FAILURE(start());
+        for (int resize = 0; resize < fill.resizes; ++resize) {
+            winsize size{};
+            size.ws_row = fill.rows;
+            size.ws_col = fill.widths[resize % 2];
+            ioctl(session.master, TIOCSWINSZ, &size);
+            usleep(fill.pause_us);
+        }
+        kill(session.pid, SIGTERM);
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        int status = 0;
+        pid_t ended = 0;
+        while (ended == 0 && std::chrono::steady_clock::now() < deadline) {
+            ended = waitpid(session.pid, &status, WNOHANG);
+            usleep(5000);
+        }
+        if (ended != session.pid) {
+            ADD_FAILURE() << fill.name << ": still running three seconds after SIGTERM";
+            kill(session.pid, SIGKILL);
+            waitpid(session.pid, &status, 0);
+        }
+        session.exited = true;
+        session.status = status;
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << fill.name << ": wait status " << status;
+        EXPECT_EQ(pty_mode_differences(&session), "") << fill.name;
+        stop();
     }
-    kill(session.pid, SIGTERM);
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    int status = 0;
-    pid_t ended = 0;
-    while (ended == 0 && std::chrono::steady_clock::now() < deadline) {
-        ended = waitpid(session.pid, &status, WNOHANG);
-        usleep(5000);
-    }
-    ASSERT_EQ(ended, session.pid) << "still running three seconds after SIGTERM";
-    session.exited = true;
-    session.status = status;
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "wait status " << status;
-    EXPECT_EQ(pty_mode_differences(&session), "");
 }
 
 }  // namespace
