@@ -166,4 +166,58 @@ TEST_F(TerminalHostPair, TerminalGoingAwayEndsAtOnceWithStatusThreeWithoutSpinni
     EXPECT_LT(usage.ru_utime.tv_sec * 1000000 + usage.ru_utime.tv_usec, 200000) << "spent its time spinning";
 }
 
+// Every way the terminal can fail the host ends the program with status 3: a wait that fails, a
+// read that gives nothing or fails, a write that fails. Each swaps a descriptor of the open host
+// for one that fails so.
+struct LostCase {
+    const char* name;
+    void (*break_host)(TerminalHost* broken);
+};
+
+int pipe_end(bool reading) {
+    int ends[2];
+    if (pipe(ends) != 0) {
+        _exit(98);
+    }
+    close(reading ? ends[1] : ends[0]);
+    return reading ? ends[0] : ends[1];
+}
+
+// A descriptor number that was open a moment ago: within the table, so a wait on it fails.
+int closed_descriptor() {
+    int fd = open("/dev/null", O_RDONLY);
+    close(fd);
+    return fd;
+}
+
+const LostCase lost_cases[] = {
+    {"wait_fails", [](TerminalHost* broken) { broken->input_fd = closed_descriptor(); }},
+    {"read_gives_nothing", [](TerminalHost* broken) { broken->input_fd = pipe_end(true); }},
+    {"read_fails", [](TerminalHost* broken) { broken->input_fd = open("/dev/null", O_WRONLY); }},
+    {"write_fails", [](TerminalHost* broken) {
+         signal(SIGPIPE, SIG_IGN);
+         broken->output_fd = pipe_end(false);
+     }},
+};
+
+TEST_F(TerminalHostPair, EveryFailureOfTheTerminalEndsWithStatusThree) {
+    for (const LostCase& lost : lost_cases) {
+        pid_t child = start_child([&] {
+            ConsoleScreen screen{};
+            screen.changed_rows = all_rows_changed;
+            terminal_host_open(&host, slave, slave);
+            lost.break_host(&host);
+            terminal_host_read_key(&host, &screen);
+            _exit(99);  // never reached
+        });
+        int status = 0;
+        ASSERT_TRUE(wait_for_child(child, &status, 5000, lost.name));
+        ASSERT_TRUE(WIFEXITED(status)) << lost.name << ": wait status " << status;
+        EXPECT_EQ(WEXITSTATUS(status), exit_status_terminal_lost) << lost.name;
+        termios now{};
+        tcgetattr(master, &now);
+        EXPECT_EQ(now.c_lflag & (ICANON | ECHO), cooked.c_lflag & (ICANON | ECHO)) << lost.name << ": modes back";
+    }
+}
+
 }  // namespace
