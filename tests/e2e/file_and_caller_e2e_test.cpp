@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <atomic>
+#include <thread>
+#include <cerrno>
+#include <fcntl.h>
 #include <cstring>
 #include <csignal>
 #include <fstream>
@@ -144,6 +148,40 @@ TEST_F(CallerRun, SignalDuringTheRestoreStillLeavesTheModesBack) {
         }
         EXPECT_EQ(left_raw, 0) << "after " << first << ", of " << tries << " tries";
     }
+}
+
+// At a normal exit the restore waits for a terminal whose output queue another writer has filled,
+// and arrives whole once the terminal reads again.
+TEST_F(CallerRun, RestoreArrivesWholeThroughAFullOutputQueue) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    pty_session_settle(&session, 50);
+    int other_writer = open(ptsname(session.master), O_WRONLY | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(other_writer, 0);
+    // The other writer keeps the queue full, taking each byte of room as the terminal frees it.
+    std::atomic<bool> writing{true};
+    std::thread filler([&] {
+        const char dots[64] = {};
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (writing && std::chrono::steady_clock::now() < deadline) {
+            if (write(other_writer, dots, sizeof dots) <= 0) {
+                std::this_thread::yield();
+            }
+        }
+    });
+    usleep(100000);
+    ssize_t sent = write(session.master, "2", 1);
+    EXPECT_EQ(sent, 1);
+    usleep(300000);  // the program is now waiting to write its restore
+    writing = false;
+    filler.join();
+    close(other_writer);
+    ASSERT_TRUE(pty_session_wait_exit(&session));
+    EXPECT_EQ(pty_exit_code(&session), 0);
+    EXPECT_EQ(pty_mode_differences(&session), "");
+    const std::string restore_end = "\x1b[?25h\x1b[?7h";
+    ASSERT_GE(session.output.size(), restore_end.size());
+    EXPECT_EQ(session.output.substr(session.output.size() - restore_end.size()), restore_end)
+        << "the restore was cut short";
 }
 
 TEST_F(CallerRun, ClosedStandardOutputSendsTheNameNowhere) {
