@@ -269,6 +269,26 @@ TEST_F(FaultRun, RowsBelowWhatItShowedAreHandedBackToTheTerminal) {
     EXPECT_EQ(emulated_cell(&session.terminal, 80, 7).background, 0);
 }
 
+// On a terminal shorter than what the program shows, no row below is on it: the prompt starts on a
+// new line at the bottom, in the terminal's own colours.
+TEST_F(FaultRun, OnAShortTerminalThePromptGetsANewBottomLine) {
+    PtyOptions options;
+    options.rows = 10;
+    ASSERT_NO_FATAL_FAILURE(start(options));
+    pty_session_send(&session, "1John Smith\rThe Night Owl\rHomebrew\r144");  // its bar is row 11
+    ASSERT_TRUE(pty_session_wait_for_text(&session, 1, 8, "Homebrew"));
+    pty_session_settle(&session, 100);
+    kill(session.pid, SIGTERM);
+    ASSERT_TRUE(pty_session_wait_exit(&session));
+    EXPECT_EQ(emulated_cursor_row(&session.terminal), 10);
+    EXPECT_EQ(emulated_cursor_column(&session.terminal), 1);
+    EXPECT_EQ(emulated_row_text(&session.terminal, 7, 1, 8), "Homebrew") << "one line scrolled up";
+    for (int column = 1; column <= 80; ++column) {
+        EXPECT_EQ(emulated_cell(&session.terminal, column, 10).background, -1) << column;
+    }
+    EXPECT_TRUE(emulated_pen_is_default(&session.terminal));
+}
+
 // The name and the error line come out under the terminal's own modes: a narrow terminal wraps
 // them, in its own colours.
 TEST_F(FaultRun, NameAndErrorLineWrapOnATwelveColumnTerminal) {
