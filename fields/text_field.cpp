@@ -1,12 +1,14 @@
 // The text field editor over the console services.
 #include "fields/text_field.h"
 
+#include "console/pc_keys.h"
+
 namespace {
 
 constexpr std::uint8_t backspace = 8;
 constexpr std::uint8_t enter = 13;
-constexpr std::uint8_t scan_left = 0x4B;
-constexpr std::uint8_t scan_right = 0x4D;
+constexpr std::uint8_t scan_left = pc_keystroke(PcKey::left).scan;
+constexpr std::uint8_t scan_right = pc_keystroke(PcKey::right).scan;
 
 // The editor's state: the caller's buffer, the insertion index, and how far the buffer holds
 // something typed or passed over.

@@ -125,7 +125,7 @@ KeyDecodeResult sequence_key(SequenceIntroducer introducer, int number, char fin
         return swallowed(used);
     }
     KeyShift carried = form_shift != KeyShift::normal ? form_shift : sequence->shift;
-    return key_result(used, named_keystroke(sequence->key, shift_from_modifier(modifier, carried, alt_prefix)));
+    return key_result(used, pc_keystroke(sequence->key, shift_from_modifier(modifier, carried, alt_prefix)));
 }
 
 // A control sequence after CSI or SS3 at bytes[start]: parameters, intermediates, final byte.
@@ -230,7 +230,7 @@ KeyDecodeResult decode_escape(KeyDecoder* decoder, const unsigned char* bytes, i
         return key_result(1, byte_keystroke(escape));
     }
     if (next == '\t') {
-        return key_result(2, named_keystroke(NamedKey::back_tab, KeyShift::shift));  // Linux console Shift-Tab
+        return key_result(2, pc_keystroke(PcKey::back_tab, KeyShift::shift));  // Linux console Shift-Tab
     }
     KeyStroke alt_key;
     if (alt_keystroke(next, &alt_key)) {

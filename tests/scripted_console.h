@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/pc_keys.h"
 
 struct KeyScript {
     std::vector<KeyStroke> keys;
@@ -13,11 +14,11 @@ struct KeyScript {
     int releases;        // times the stage handed the terminal to standard output
 };
 
-constexpr KeyStroke key_left{0, 0x4B};
-constexpr KeyStroke key_right{0, 0x4D};
-constexpr KeyStroke key_up{0, 0x48};
-constexpr KeyStroke key_enter{13, 0x1C};
-constexpr KeyStroke key_backspace{8, 0x0E};
+constexpr KeyStroke key_left = pc_keystroke(PcKey::left);
+constexpr KeyStroke key_right = pc_keystroke(PcKey::right);
+constexpr KeyStroke key_up = pc_keystroke(PcKey::up);
+constexpr KeyStroke key_enter{13, scan_enter};
+constexpr KeyStroke key_backspace{8, scan_backspace};
 
 // Each byte as the keyboard gives it.
 std::vector<KeyStroke> keys_of(const std::string& typed);
