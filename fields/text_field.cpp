@@ -14,6 +14,7 @@ constexpr std::uint8_t scan_right = pc_keystroke(PcKey::right).scan;
 // something typed or passed over.
 struct TextFieldState {
     char* buffer;
+    std::int16_t first_column;  // the field's first cell on the screen; its last is first + width - 1
     std::int16_t width;
     std::int16_t index;
     std::int16_t defined;
@@ -31,7 +32,7 @@ void finish(TextFieldState* field) {
 void move_right(Console* console, TextFieldState* field) {
     // Bounded by the cursor column, as on the screen; the index, which a bell or line feed
     // leaves ahead of the cursor, may still not pass the field's width.
-    if (console_column(console) >= field->width || field->index >= field->width) {
+    if (console_column(console) >= field->first_column + field->width - 1 || field->index >= field->width) {
         return;
     }
     if (field->index == field->defined) {
@@ -43,7 +44,7 @@ void move_right(Console* console, TextFieldState* field) {
 }
 
 void move_left(Console* console, TextFieldState* field) {
-    if (console_column(console) <= 1) {
+    if (console_column(console) <= field->first_column) {
         return;
     }
     console_goto(console, console_column(console) - 1, console_row(console));
@@ -53,7 +54,7 @@ void move_left(Console* console, TextFieldState* field) {
 }
 
 void rub_out(Console* console, TextFieldState* field) {
-    if (console_column(console) <= 1) {
+    if (console_column(console) <= field->first_column) {
         return;
     }
     console_write(console, "\b \b");
@@ -77,7 +78,7 @@ void type(Console* console, TextFieldState* field, std::uint8_t character) {
 }  // namespace
 
 void edit_text_field(Console* console, char* buffer, std::int16_t width, std::int16_t column, std::int16_t row) {
-    TextFieldState field{buffer, width < 0 ? std::int16_t{0} : width, 0, 0};
+    TextFieldState field{buffer, column, width < 0 ? std::int16_t{0} : width, 0, 0};
     console_goto(console, column, row);
     for (;;) {
         KeyStroke key = console_read_key(console);

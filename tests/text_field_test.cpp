@@ -17,21 +17,33 @@ struct TextFieldRun {
     char buffer[80];
 };
 
-// Draws the bar as the questionnaire does and edits into a buffer that holds junk first.
-void run_field(TextFieldRun* run, std::int16_t width, std::vector<KeyStroke> keys) {
+// A label that stands left of a field placed at column 10, on the field's own row.
+constexpr char label[] = "Number : ";
+
+// Draws the bar as the questionnaire does (or, for a field further right, after a label on its
+// row) and edits into a buffer that holds junk first.
+void run_field(TextFieldRun* run, std::int16_t width, std::vector<KeyStroke> keys, std::int16_t first_column = 1) {
     run->script.keys = std::move(keys);
     scripted_console_start(&run->console, &run->script);
     console_clear(&run->console);
     print_at(&run->console, "Prompt:", 1, field_row - 1, 10, 0);
-    draw_field_bar(&run->console, width);
+    if (first_column == 1) {
+        draw_field_bar(&run->console, width);
+    } else {
+        print_at(&run->console, label, 1, field_row, 10, 0);
+        console_set_attribute(&run->console, 0x1F);
+        for (int cell = 0; cell < width; ++cell) {
+            console_put_char(&run->console, ' ');
+        }
+    }
     std::memset(run->buffer, '#', sizeof run->buffer);
     run->buffer[3] = '\0';  // a stale terminator that must not cut an answer short
-    edit_text_field(&run->console, run->buffer, width, 1, field_row);
+    edit_text_field(&run->console, run->buffer, width, first_column, field_row);
 }
 
-// The bar's cells from column 1, without the blanks at its end.
-std::string bar_text(const Console* console, int width) {
-    std::string text = screen_text(console, field_row, 1, width);
+// The bar's cells from its first column, without the blanks at its end.
+std::string bar_text(const Console* console, int width, int first_column = 1) {
+    std::string text = screen_text(console, field_row, first_column, first_column + width - 1);
     return text.substr(0, text.find_last_not_of(' ') + 1);
 }
 
@@ -50,6 +62,7 @@ struct TextFieldCase {
     std::string screen;
     std::string stored;
     int cursor_column;
+    std::int16_t first_column = 1;
 };
 
 void PrintTo(const TextFieldCase& test, std::ostream* out) {
@@ -78,6 +91,9 @@ const TextFieldCase text_field_cases[] = {
     {"ctrl_h_backspaces_bare_keys_are_idle", 35,
      keys({keys_of("ab"), {{8, 0x23}}, {key_up}, {{0, 0x3B}}, E}), "a", "a", 2},
     {"other_key_giving_13_is_enter", 35, keys({keys_of("ab"), {{13, 0xE0}}}), "ab", "ab", 3},
+    // Bounded by its own first and last cells, columns 10 and 14: the label on its left stays.
+    {"field_at_column_10_keeps_to_its_cells", 5, keys({L, B, keys_of("abc"), R, R, keys_of("z"), B, B, B, E}),
+     "ab", "ab", 12, 10},
 };
 
 class TextField : public testing::TestWithParam<TextFieldCase> {};
@@ -85,14 +101,20 @@ class TextField : public testing::TestWithParam<TextFieldCase> {};
 TEST_P(TextField, ScreenAndStoredAnswer) {
     const TextFieldCase& test = GetParam();
     TextFieldRun run;
-    run_field(&run, test.width, test.keys);
-    EXPECT_EQ(bar_text(&run.console, test.width), test.screen);
+    run_field(&run, test.width, test.keys, test.first_column);
+    EXPECT_EQ(bar_text(&run.console, test.width, test.first_column), test.screen);
     EXPECT_EQ(std::string(run.buffer), test.stored);
     EXPECT_EQ(console_column(&run.console), test.cursor_column);
     EXPECT_EQ(console_row(&run.console), field_row);
     EXPECT_EQ(run.script.reads_past_end, 0);
+    int last_column = test.first_column + test.width - 1;
     for (int column = 1; column <= 80; ++column) {
-        EXPECT_EQ(console_cell(&run.console, column, field_row).attribute, column <= test.width ? 0x1F : 7);
+        bool in_label = column < test.first_column;
+        int expected = column >= test.first_column && column <= last_column ? 0x1F : in_label ? 10 : 7;
+        EXPECT_EQ(console_cell(&run.console, column, field_row).attribute, expected) << column;
+    }
+    if (test.first_column > 1) {
+        EXPECT_EQ(screen_text(&run.console, field_row, 1, test.first_column - 1), label);
     }
     EXPECT_EQ(run.console.screen.attribute, 0x1F);
 }
