@@ -19,7 +19,7 @@ int drain(unsigned char* buffer, int length, bool timed_out) {
         if (result.status == KeyDecodeStatus::need_more) {
             fuzz_require(!timed_out, "need more after the timeout");
             fuzz_require(result.used == 0, "need more uses no bytes");
-            fuzz_require(length < 32, "a sequence waits past its longest length");
+            fuzz_require(length < key_longest_pending, "a sequence waits past its longest length");
             return length;
         }
         fuzz_require(result.used >= 1 && result.used <= length, "used within what was given");

@@ -16,14 +16,19 @@ constexpr unsigned char string_terminator = 0x9C;
 
 // No key sends more; a longer sequence is no key, and the rest of it is skipped as it comes.
 constexpr int longest_sequence = 32;
+
+// The PC codes that the console and the editors act on rather than show (bell, backspace, line
+// feed, carriage return): a glyph that comes as UTF-8 and stands for one of them is no key.
+constexpr unsigned char acting_codes[] = {7, 8, 10, 13};
 constexpr int most_parameters = 4;
 
 // The bytes after ESC that open a control string: OSC, DCS, APC, PM and SOS (ECMA-48 8.3.89,
 // 8.3.27, 8.3.2, 8.3.94, 8.3.128).
 constexpr char string_introducers[] = "]P_^X";
 
-// An X10 mouse report: CSI M and three bytes of button, column and row.
-constexpr int mouse_report_length = 6;
+// An X10 mouse report: CSI M and three values, button, column and row, each one byte, or in the
+// UTF-8 form (mode 1005) two bytes past 95.
+constexpr int mouse_report_values = 3;
 
 KeyDecodeResult key_result(int used, KeyStroke key) {
     return KeyDecodeResult{KeyDecodeStatus::key, used, key};
@@ -45,6 +50,11 @@ KeyDecodeResult sequence_need_more(KeyDecoder* decoder, int length) {
         return swallowed(length);
     }
     return need_more();
+}
+
+// CAN and SUB cancel a control sequence or string and are themselves nothing (ECMA-48 8.3.6, 8.3.148).
+bool cancels(unsigned char byte) {
+    return byte == cancel || byte == substitute;
 }
 
 int utf8_size(unsigned char lead) {
@@ -90,6 +100,34 @@ int skip_control_string(KeyDecoder* decoder, const unsigned char* bytes, int len
     return length;
 }
 
+bool ends_in_terminator(const unsigned char* bytes, int end) {
+    if (end == 0) {
+        return false;
+    }
+    unsigned char last = bytes[end - 1];
+    if (last == bell || last == string_terminator || cancels(last)) {
+        return true;
+    }
+    return end >= 2 && bytes[end - 2] == escape && last == '\\';
+}
+
+// Where the text of a control string ends: just past its terminator, or 0 while none has come.
+// An ESC that begins something else does not end it here: typed keys may follow Alt-P at once.
+int string_terminated_at(const unsigned char* bytes, int length) {
+    for (int at = 0; at < length;) {
+        KeyDecoder probe{KeySkip::control_string};
+        int end = at + skip_control_string(&probe, bytes + at, length - at);
+        if (probe.skipping != KeySkip::none) {
+            return 0;
+        }
+        if (end > at && ends_in_terminator(bytes, end)) {
+            return end;
+        }
+        at = end + 1;  // past the ESC that broke it off
+    }
+    return 0;
+}
+
 // The rest of an overlong control sequence: parameter and intermediate bytes through the final
 // byte. A byte that no sequence holds ends it and is left.
 int skip_control_sequence(KeyDecoder* decoder, const unsigned char* bytes, int length) {
@@ -98,7 +136,8 @@ int skip_control_sequence(KeyDecoder* decoder, const unsigned char* bytes, int l
             continue;
         }
         decoder->skipping = KeySkip::none;
-        return bytes[index] >= 0x40 && bytes[index] <= 0x7E ? index + 1 : index;
+        bool ends_it = (bytes[index] >= 0x40 && bytes[index] <= 0x7E) || cancels(bytes[index]);
+        return ends_it ? index + 1 : index;
     }
     return length;
 }
@@ -128,6 +167,29 @@ KeyDecodeResult sequence_key(SequenceIntroducer introducer, int number, char fin
     return key_result(used, pc_keystroke(sequence->key, shift_from_modifier(modifier, carried, alt_prefix)));
 }
 
+bool is_continuation(unsigned char byte) {
+    return byte >= 0x80 && byte <= 0xBF;
+}
+
+// The rest of a mouse report from bytes[at]: any three values, so it is taken whole whatever they
+// are; a lead byte of two-byte UTF-8 before a continuation byte is one value of the 1005 form.
+KeyDecodeResult mouse_report(const unsigned char* bytes, int length, int at) {
+    for (int value = 0; value < mouse_report_values; ++value) {
+        if (at >= length) {
+            return need_more();
+        }
+        if (bytes[at] >= 0xC2 && bytes[at] <= 0xDF) {
+            if (at + 1 >= length) {
+                return need_more();
+            }
+            at += is_continuation(bytes[at + 1]) ? 2 : 1;
+        } else {
+            ++at;
+        }
+    }
+    return swallowed(at);
+}
+
 // A control sequence after CSI or SS3 at bytes[start]: parameters, intermediates, final byte.
 KeyDecodeResult decode_sequence(KeyDecoder* decoder, const unsigned char* bytes, int length, int start,
                                 bool alt_prefix) {
@@ -137,9 +199,7 @@ KeyDecodeResult decode_sequence(KeyDecoder* decoder, const unsigned char* bytes,
         return need_more();
     }
     if (introducer == SequenceIntroducer::csi && bytes[index] == 'M') {
-        // Any three bytes follow, so the report is taken whole whatever they are.
-        int end = start - 1 + mouse_report_length;
-        return length < end ? need_more() : swallowed(end);
+        return mouse_report(bytes, length, index + 1);
     }
     if (introducer == SequenceIntroducer::csi && bytes[index] == '[') {
         if (index + 1 == length) {
@@ -179,6 +239,9 @@ KeyDecodeResult decode_sequence(KeyDecoder* decoder, const unsigned char* bytes,
         return sequence_need_more(decoder, length);
     }
     unsigned char final_byte = bytes[index];
+    if (cancels(final_byte)) {
+        return swallowed(index + 1);
+    }
     if (final_byte < 0x40 || final_byte > 0x7E) {
         return swallowed(index);  // broken off by a byte that no sequence holds
     }
@@ -212,8 +275,14 @@ KeyDecodeResult decode_escape(KeyDecoder* decoder, const unsigned char* bytes, i
         return decode_sequence(decoder, bytes, length, 1, false);
     }
     if (opens_control_string(next)) {
-        // Alone when the time runs out, it was Alt with that key.
-        if (length == 2) {
+        // A string ended by its terminator is swallowed whole. One that has not ended waits; when
+        // the time runs out first, it was Alt with that key and what followed, as typed. Past a
+        // length no one types in that time it is a string, and the rest is skipped as it comes.
+        int end = string_terminated_at(bytes + 2, length - 2);
+        if (end > 0) {
+            return swallowed(2 + end);
+        }
+        if (length < key_longest_pending) {
             return need_more();
         }
         decoder->skipping = KeySkip::control_string;
@@ -242,10 +311,6 @@ KeyDecodeResult decode_escape(KeyDecoder* decoder, const unsigned char* bytes, i
 // A byte above 127 that is no part of UTF-8 comes from an 8-bit terminal: it is that code itself.
 KeyDecodeResult eight_bit_byte(unsigned char byte) {
     return key_result(1, KeyStroke{byte, 0});
-}
-
-bool is_continuation(unsigned char byte) {
-    return byte >= 0x80 && byte <= 0xBF;
 }
 
 KeyDecodeResult decode_utf8(const unsigned char* bytes, int length) {
@@ -286,6 +351,11 @@ KeyDecodeResult decode_utf8(const unsigned char* bytes, int length) {
     if (!cp437_code_for_glyph(glyph, &code)) {
         return swallowed(size);
     }
+    for (unsigned char acting : acting_codes) {
+        if (code == acting) {
+            return swallowed(size);  // a pasted symbol never acts as a control
+        }
+    }
     return key_result(size, KeyStroke{code, 0});
 }
 
@@ -325,8 +395,14 @@ KeyDecodeResult decode_key_at_timeout(KeyDecoder* decoder, const unsigned char* 
         return key_result(1, byte_keystroke(escape));
     }
     KeyStroke alt_key;
-    if (length == 2 && alt_keystroke(bytes[1], &alt_key)) {
-        return key_result(2, alt_key);  // Alt-[, Alt-O, Alt-] and the like typed alone
+    bool alt = alt_keystroke(bytes[1], &alt_key);
+    if (opens_control_string(bytes[1])) {
+        // Alt-P, Alt-] and the like, and what was typed after them; Alt-^ and Alt-_ give the PC no
+        // keystroke, but the keys after them are still kept.
+        return alt ? key_result(2, alt_key) : swallowed(2);
+    }
+    if (length == 2 && alt) {
+        return key_result(2, alt_key);  // Alt-[ and Alt-O typed alone
     }
     return swallowed(length);
 }

@@ -18,6 +18,10 @@ struct KeyDecodeResult {
 // How long an unfinished sequence may wait for the rest of its bytes.
 constexpr int key_sequence_timeout_ms = 50;
 
+// The most bytes the decoder waits on before it decides: an unfinished control string shorter
+// than this may still be typed keys; a longer one is taken as a string.
+constexpr int key_longest_pending = 256;
+
 // What a terminal may send that is no key and may be longer than any buffer: a control string
 // (OSC, DCS, APC, PM, SOS) up to its terminator, or a control sequence up to its final byte.
 enum class KeySkip : std::uint8_t { none, control_string, control_sequence };

@@ -157,6 +157,13 @@ const DecodeCase decode_cases[] = {
     {"\xe2\x82\xac", {}},
     {"\xf0\x9f\x98\x80", {}},
     {"\xe2\x82\xac" "b", {{'b', 0x30}}},
+    // Symbols whose PC code the console or the editors act on are no keys: pasted, they never act
+    // as the bell, Backspace, a line feed or Enter.
+    {"a\xe2\x80\xa2" "b", {{'a', 0x1E}, {'b', 0x30}}},  // bullet, PC 7
+    {"a\xe2\x97\x98" "b", {{'a', 0x1E}, {'b', 0x30}}},  // inverse bullet, PC 8
+    {"a\xe2\x97\x99" "b", {{'a', 0x1E}, {'b', 0x30}}},  // inverse circle, PC 10
+    {"a\xe2\x99\xaa" "b", {{'a', 0x1E}, {'b', 0x30}}},  // eighth note, PC 13
+    {"\xe2\x97\x8b\xe2\x99\xab", {{9, 0}, {14, 0}}},   // their neighbours are shown
     // Bytes that are no UTF-8, as an 8-bit terminal sends them, are their own codes.
     {"\xc3" "a", {{0xC3, 0}, {'a', 0x1E}}},
     {"\x80" "a", {{0x80, 0}, {'a', 0x1E}}},
@@ -181,6 +188,13 @@ const DecodeCase decode_cases[] = {
     {"\x1b[ q", {}},
     {"\x1bOz", {}},
     {"\x1b[[Z", {}},
+    // rxvt's Shift-Right, and Meta taken as Alt.
+    {"\x1b[c", {{0, 0x4D}}},
+    {"\x1b[1;9C", {{0, 0x9D}}},
+    // CAN and SUB cancel a sequence and are no keys themselves (ECMA-48 8.3.6, 8.3.148).
+    {"\x1b[1\x18" "b", {{'b', 0x30}}},
+    {"\x1b[1;5\x1a" "b", {{'b', 0x30}}},
+    {"\x1b[" + std::string(40, '1') + "\x18" "b", {{'b', 0x30}}},
     // Strings, reports and sequences a terminal sends that are no key, between two keys: none of
     // their bytes leaks, whatever their length and however they are split.
     {"a\x1b]11;rgb:0000/0000/0000\x07" "b", {{'a', 0x1E}, {'b', 0x30}}},
@@ -193,15 +207,22 @@ const DecodeCase decode_cases[] = {
     {"\x1b^private\x1b\\" "b", {{'b', 0x30}}},
     {"\x1bXstart of string\x1b\\" "b", {{'b', 0x30}}},
     {"\x1b]0;cancelled\x18" "b", {{'b', 0x30}}},
-    {"\x1b]0;broken off\x1b[A" "b", {{0, 0x48}, {'b', 0x30}}},
+    {"\x1b]0;x\x1b[A" "b", {{0, 0x1B}, {'0', 0x0B}, {';', 0x27}, {'x', 0x2D}, {0, 0x48}, {'b', 0x30}}},
     {"\x1b]0;" + std::string(5000, 'x') + "\x07" "b", {{'b', 0x30}}},
     {"a\x1b[M !!" "b", {{'a', 0x1E}, {'b', 0x30}}},
     {"\x1b[M#\xff\xc3" "b", {{'b', 0x30}}},
+    {"a\x1b[M \xc2\x80\xc2\x81" "b", {{'a', 0x1E}, {'b', 0x30}}},  // mode 1005: past 95 in UTF-8
+    {"\x1b[M#\xc3\x87!" "b", {{'b', 0x30}}},
     {"a\x1b[" + std::string(5000, '1') + "m" "b", {{'a', 0x1E}, {'b', 0x30}}},
     {"\x1b[" + std::string(100, ';') + "\r", {{13, 0x1C}}},  // broken off: the control byte is a key
-    // Alone when the time runs out, a string's introducer was Alt with that key.
+    // Not ended when the time runs out, a string's introducer was Alt with that key, and what
+    // followed was typed.
     {"\x1b]", {{0, 0x1B}}},
     {"\x1bP", {{0, 0x19}}},
+    {"\x1bPab\r", {{0, 0x19}, {'a', 0x1E}, {'b', 0x30}, {13, 0x1C}}},
+    {"\x1bXy", {{0, 0x2D}, {'y', 0x15}}},
+    {"\x1b_a\x1b^b", {{'a', 0x1E}, {'b', 0x30}}},  // Alt-_ and Alt-^ are no PC keystrokes
+    {"\x1b]" + std::string(300, 'x'), {}},  // longer than anyone types in the timeout: a string
     // Keys typed ahead come out in order.
     {"ab\x1b[Dc\r", {{'a', 0x1E}, {'b', 0x30}, {0, 0x4B}, {'c', 0x2E}, {13, 0x1C}}},
 };

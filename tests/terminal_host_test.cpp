@@ -135,11 +135,20 @@ TEST_F(TerminalHostPair, KeysSplitAcrossWritesAndTypedAheadAllArrive) {
     EXPECT_EQ(keys, std::string(expected, sizeof expected));
 }
 
-TEST_F(TerminalHostPair, SplitStringsLeakNothingAndAnUnfinishedOneTimesOut) {
-    // A colour reply in three pieces, then one broken off: the key typed after the pause is a key.
-    std::string keys = keys_read_by_the_host(this, 3, {{"a\x1b]11;rgb:00", 20}, {"00/0000/00", 20}, {"00\x1b", 20},
-                                                        {"\\\x1b]11;rgb:", 150}, {"b\r", 0}});
-    EXPECT_EQ(keys, std::string("a\x1e" "b\x30" "\r\x1c"));
+TEST_F(TerminalHostPair, SplitStringsLeakNothingAndAnUnfinishedOneComesBackAsTyped) {
+    // A colour reply in three pieces is swallowed whole; one that its terminator does not end
+    // within the timeout was typed: Alt-], then its characters, then the keys after the pause.
+    std::string keys = keys_read_by_the_host(this, 11, {{"a\x1b]11;rgb:00", 20}, {"00/0000/00", 20}, {"00\x1b", 20},
+                                                         {"\\\x1b]11;rgb:", 150}, {"b\r", 0}});
+    const char expected[] = "a\x1e" "\0\x1b" "1\x02" "1\x02" ";\x27" "r\x13" "g\x22" "b\x30" ":\x27" "b\x30" "\r\x1c";
+    EXPECT_EQ(keys, std::string(expected, sizeof expected - 1));
+}
+
+// Keys typed right after Alt-Shift-P (ESC P, which also opens a control string) are all kept.
+TEST_F(TerminalHostPair, KeysTypedRightAfterAltShiftPAreKept) {
+    std::string keys = keys_read_by_the_host(this, 6, {{"\x1bP", 10}, {"John\r", 0}});
+    const char expected[] = "\0\x19" "J\x24" "o\x18" "h\x23" "n\x31" "\r\x1c";
+    EXPECT_EQ(keys, std::string(expected, sizeof expected - 1));
 }
 
 TEST_F(TerminalHostPair, TerminalGoingAwayEndsAtOnceWithStatusThreeWithoutSpinning) {
