@@ -605,6 +605,17 @@ TEST_F(FaultRun, ControlCodesInEveryFieldAreStoredAsTyped) {
               "\u263A\u263B\u2665\u2666\u2663\u2660\u25CB\u2642.app");
 }
 
+// DEL, which a pasted house glyph stores, is shown as that glyph when the name is printed on the
+// terminal: no raw 0x7F reaches it.
+TEST_F(FaultRun, DelInTheNameIsPrintedAsItsGlyph) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    std::string after_name = std::string(worked_example_answers).substr(std::strlen("John Smith\r"));
+    finish_run("1Al \xe2\x8c\x82x\r" + after_name + "q");
+    EXPECT_EQ(emulated_row_text(&session.terminal, 1, 1, 6), "\u2302x.app");
+    EXPECT_EQ(session.output.find('\x7f'), std::string::npos) << "a raw DEL reached the terminal";
+    EXPECT_EQ(list_files(directory), "\x7fx.app");
+}
+
 TEST_F(FaultRun, EverySizeShowsWithoutWrappingOrScrollingAndGrowingBackRepaints) {
     const struct {
         int rows;
