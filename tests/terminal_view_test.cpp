@@ -1,6 +1,7 @@
 // The renderer: what a real terminal emulator shows after each frame equals the screen model.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "console/screen_helpers.h"
@@ -204,6 +205,20 @@ TEST_F(Renderer, ResetRepaintsEverythingAfterTheTerminalWasResized) {
     emulated_terminal_resize(&terminal, 25, 80);
     terminal_view_reset(&view, 25, 80);
     flush();
+    expect_terminal_shows_model();
+}
+
+// Only the background of a blank shows, so blanks whose foregrounds differ cost no colour change:
+// a screen of them, the foreground changing at every cell, takes one SGR, and so does the checklist.
+TEST_F(Renderer, BlanksAreSentWithoutTheirForeground) {
+    for (int row = 1; row <= screen_rows; ++row) {
+        for (int column = 1; column <= screen_columns; ++column) {
+            console.screen.cells[row - 1][column - 1] = ConsoleCell{' ', static_cast<TextAttribute>(column % 2 == 0 ? 0x0E : 0x07)};
+        }
+    }
+    console.screen.changed_rows = all_rows_changed;
+    std::string bytes = flush();
+    EXPECT_EQ(std::count(bytes.begin(), bytes.end(), 'm'), 1) << "SGRs in " << bytes.size() << " bytes";
     expect_terminal_shows_model();
 }
 
