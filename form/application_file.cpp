@@ -4,13 +4,11 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <ctime>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "console/cp437_glyphs.h"
 #include "form/exit_status.h"
+#include "form/file_replacement.h"
 
 namespace {
 
@@ -99,102 +97,13 @@ bool holds_slash(const char* name) {
     return false;
 }
 
-// The bits a replacing file takes: those of the file it replaces, or an ordinary create's.
-struct Replaced {
-    bool existed;
-    mode_t permissions;
-};
-
-// Whether name may be replaced, decided without following a link and without opening anything
-// but a regular file: only a regular file that the user may write, or nothing at all.
-bool may_replace(const char* name, Replaced* replaced) {
-    struct stat status {};
-    if (lstat(name, &status) != 0) {
-        replaced->existed = false;
-        replaced->permissions = 0666;  // less the umask, as for any new file
-        return errno == ENOENT;
-    }
-    if (!S_ISREG(status.st_mode)) {
-        return false;
-    }
-    // Swapped for something else since the look, it is refused here: no link is followed and no
-    // FIFO waits for a reader.
-    int file = open(name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (file < 0) {
-        return false;
-    }
-    bool regular = fstat(file, &status) == 0 && S_ISREG(status.st_mode);
-    close(file);
-    replaced->existed = true;
-    replaced->permissions = status.st_mode & 0777;
-    return regular;
-}
-
-// Creates a file named .NAME.NNNNNN beside the file, not yet taken, and gives it open for
-// writing; -1 when none could be created.
-int create_temporary(const char* name, const Replaced& replaced, char* temporary, int capacity) {
-    unsigned long seed = static_cast<unsigned long>(getpid()) * 2654435761UL;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        timespec now{};
-        clock_gettime(CLOCK_REALTIME, &now);
-        unsigned long suffix =
-            (seed + static_cast<unsigned long>(now.tv_nsec) + static_cast<unsigned long>(attempt)) % 1000000UL;
-        std::snprintf(temporary, static_cast<std::size_t>(capacity), ".%s.%06lu", name, suffix);
-        int file = open(temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
-                        replaced.existed ? 0600 : replaced.permissions);
-        if (file >= 0 || errno != EEXIST) {
-            return file;
-        }
-    }
-    return -1;
-}
-
-// Down to the drive itself: where the system has F_FULLFSYNC, fsync reaches only the drive's cache.
-int flush_to_disk(int file) {
-#ifdef F_FULLFSYNC
-    if (fcntl(file, F_FULLFSYNC) == 0) {
-        return 0;
-    }
-#endif
-    return fsync(file);
-}
-
-// The whole content into the temporary file, on disk, then in place under its name.
-bool write_and_rename(int file, const char* temporary, const char* name, const Replaced& replaced,
-                      const char* content, int length) {
-    bool written = write_all(file, content, length);
-    if (written && replaced.existed && fchmod(file, replaced.permissions) != 0) {
-        written = false;
-    }
-    if (written && flush_to_disk(file) != 0 && errno != EINVAL) {
-        written = false;  // EINVAL: a file system that cannot sync, which is no fault of the data
-    }
-    if (close(file) != 0) {
-        written = false;
-    }
-    if (written && rename(temporary, name) != 0) {
-        written = false;
-    }
-    if (!written) {
-        unlink(temporary);
-        return false;
-    }
-    int directory = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (directory >= 0) {
-        fsync(directory);  // the rename on disk too; a directory that cannot sync changes nothing
-        close(directory);
-    }
-    return true;
-}
-
 // Signals that would end the program wait while the file is written, so that it is never left
-// half written or beside a temporary; those of a fault in the program itself are never held.
-constexpr int fault_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT};
+// half written or beside a temporary; those of a fault, which no mask holds, are caught instead.
 
 sigset_t hold_ending_signals() {
     sigset_t held;
     sigfillset(&held);
-    for (int fault : fault_signals) {
+    for (int fault : file_fault_signals) {
         sigdelset(&held, fault);
     }
     sigset_t before;
@@ -253,7 +162,7 @@ void host_name_of(const char* name, char* out, bool for_terminal) {
     *out = '\0';
 }
 
-int write_application_file(Console* console, ApplicationRecord* record, int standard_output) {
+int write_application_file(Console* console, ApplicationRecord* record, int standard_output, const FileCalls* calls) {
     // A reader of standard output that has gone, or a file-size limit, is a failed write and no
     // reason to end: the file alone decides the exit status.
     signal(SIGPIPE, SIG_IGN);
@@ -266,27 +175,20 @@ int write_application_file(Console* console, ApplicationRecord* record, int stan
     char host_name[file_name_capacity * 3 + 1];
     host_name_of(record->file_name, host_name, false);
     sigset_t before = hold_ending_signals();
-    // Always in the current directory: a name with a slash in it cannot be created here. The old
-    // file, if any, stays whole until the new one is complete and takes its name.
-    Replaced replaced{};
-    char temporary[sizeof host_name + 16];
-    int file = -1;
-    if (!holds_slash(record->file_name) && may_replace(host_name, &replaced)) {
-        file = create_temporary(host_name, replaced, temporary, static_cast<int>(sizeof temporary));
-    }
-    bool written = false;
-    if (file >= 0) {
+    // Always in the current directory: a name with a slash in it cannot be created here.
+    ReplaceResult result = ReplaceResult::not_opened;
+    if (!holds_slash(record->file_name)) {
         cap_top_speed(record);
         char content[application_file_capacity];
         int length = format_application_file(record, content);
-        written = write_and_rename(file, temporary, host_name, replaced, content, length);
+        result = replace_file(host_name, content, length, calls);
     }
     sigprocmask(SIG_SETMASK, &before, nullptr);
-    if (file < 0) {
+    if (result == ReplaceResult::not_opened) {
         write_line(standard_output, "Error opening file.");
         return exit_status_file_not_written;
     }
-    if (!written) {
+    if (result == ReplaceResult::not_written) {
         write_line(standard_output, "Error writing file.");
         return exit_status_file_not_written;
     }

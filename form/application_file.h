@@ -3,10 +3,12 @@
 
 #include "console/console.h"
 #include "form/application_record.h"
+#include "form/file_calls.h"
 
 // Clears the screen, prints the file name on standard_output and writes the file in the current
-// directory. Gives the exit status: 0 when written, 1 when it could not be created or written.
-int write_application_file(Console* console, ApplicationRecord* record, int standard_output);
+// directory through calls. Gives the exit status: 0 when written, 1 when it could not be created
+// or written.
+int write_application_file(Console* console, ApplicationRecord* record, int standard_output, const FileCalls* calls);
 
 // The speed cap: a top speed read as a number above 9600 becomes "9600".
 void cap_top_speed(ApplicationRecord* record);

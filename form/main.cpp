@@ -7,6 +7,7 @@
 
 #include "form/command_line.h"
 #include "form/program_flow.h"
+#include "terminal/system_file_calls.h"
 #include "terminal/terminal_host.h"
 
 namespace {
@@ -54,7 +55,7 @@ int main(int argument_count, char** arguments) {
         return exit_status_no_terminal;
     }
     console_start(&console, terminal_host_device(&host));
-    int status = run_application(&console);
+    int status = run_application(&console, system_file_calls());
     terminal_host_close(&host, &console.screen);
     return status;
 }

@@ -9,12 +9,12 @@
 #include "form/questionnaire.h"
 #include "form/title_menu.h"
 
-int run_application(Console* console) {
+int run_application(Console* console, const FileCalls* calls) {
     ApplicationRecord record{};
     if (run_title_menu(console)) {
         return exit_status_done;
     }
     ask_questions(console, &record);
     run_capability_checklist(console, &record);
-    return write_application_file(console, &record, STDOUT_FILENO);
+    return write_application_file(console, &record, STDOUT_FILENO, calls);
 }

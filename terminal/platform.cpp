@@ -1,7 +1,14 @@
 // The system-specific pieces over POSIX, each under a feature test rather than a system's name.
 #include "terminal/platform.h"
 
+#include <cerrno>
+
+#include <fcntl.h>
 #include <sys/select.h>
+#include <unistd.h>
+#if __has_include(<sys/xattr.h>)
+#include <sys/xattr.h>
+#endif
 
 namespace {
 
@@ -71,4 +78,30 @@ int wait_writable(int fd, int timeout_ms) {
     FD_SET(fd, &writable);
     timespec timeout = wait_until(timeout_ms, 0);
     return pselect(fd + 1, nullptr, &writable, nullptr, timeout_ms < 0 ? nullptr : &timeout, nullptr);
+}
+
+int flush_file_to_disk(int fd) {
+#ifdef F_FULLFSYNC
+    if (fcntl(fd, F_FULLFSYNC) == 0) {
+        return 0;
+    }
+#endif
+    return fsync(fd);
+}
+
+int file_carries_attributes(int fd) {
+#if defined(XATTR_NOFOLLOW)
+    // The form with an options argument (macOS). Its ACLs are no extended attributes, so it cannot tell.
+    static_cast<void>(fd);
+    return -1;
+#elif __has_include(<sys/xattr.h>)
+    ssize_t size = flistxattr(fd, nullptr, 0);
+    if (size < 0) {
+        return errno == ENOTSUP ? 0 : -1;  // a file system without them carries none
+    }
+    return size > 0 ? 1 : 0;
+#else
+    static_cast<void>(fd);
+    return -1;
+#endif
 }

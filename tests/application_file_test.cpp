@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "form/application_file.h"
+#include "terminal/system_file_calls.h"
 #include "tests/deadlines.h"
 #include "tests/temporary_files.h"
 #include "tests/scripted_console.h"
@@ -62,7 +63,7 @@ protected:
     }
 
     int write_file(ApplicationRecord* record) {
-        int status = write_application_file(&console, record, output[1]);
+        int status = write_application_file(&console, record, output[1], system_file_calls());
         close(output[1]);
         output[1] = -1;
         char buffer[512];
@@ -284,7 +285,7 @@ TEST_F(ApplicationFile, UnwritableFileIsAnOpeningErrorInAWritableDirectory) {
             _exit(99);  // root may write any file: the check runs as nobody
         }
         ApplicationRecord record = example_record("2400", {});
-        _exit(write_application_file(&console, &record, output[1]));
+        _exit(write_application_file(&console, &record, output[1], system_file_calls()));
     }
     int status = 0;
     ASSERT_TRUE(wait_for_child(child, &status, 5000, "writing the file as nobody"));
