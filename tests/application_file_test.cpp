@@ -62,8 +62,8 @@ protected:
         close(output[1]);
     }
 
-    int write_file(ApplicationRecord* record) {
-        int status = write_application_file(&console, record, output[1], system_file_calls());
+    int write_file(ApplicationRecord* record, const FileCalls* calls = system_file_calls()) {
+        int status = write_application_file(&console, record, output[1], calls);
         close(output[1]);
         output[1] = -1;
         char buffer[512];
@@ -167,6 +167,70 @@ TEST_F(ApplicationFile, OldFileOfThreeGigabytesIsReplaced) {
     ApplicationRecord record = example_record("2400", {});
     ASSERT_EQ(write_file(&record), 0) << standard_output;
     EXPECT_EQ(read_whole_file("Smith.app"), std::string(summary_lines) + "Flags     :\n" + node_list_start + "2400,");
+}
+
+// Each cause's line: a temporary that cannot be created for want of room, or names, or a flush,
+// close or rename that fails, is a write error; one that cannot be created for want of
+// descriptors is an opening error. The old file stays as it was each time.
+int failing_errno = 0;
+const char* failing_call = "";
+
+FileCalls calls_failing() {
+    FileCalls calls = *system_file_calls();
+    calls.open = [](const char* path, int flags, mode_t mode) {
+        if (std::strcmp(failing_call, "create") == 0 && (flags & O_CREAT) != 0) {
+            errno = failing_errno;
+            return -1;
+        }
+        return system_file_calls()->open(path, flags, mode);
+    };
+    calls.rename = [](const char* from, const char* to) {
+        if (std::strcmp(failing_call, "rename") == 0) {
+            errno = failing_errno;
+            return -1;
+        }
+        return system_file_calls()->rename(from, to);
+    };
+    calls.flush_to_disk = [](int fd) {
+        if (std::strcmp(failing_call, "flush") == 0) {
+            errno = failing_errno;
+            return -1;
+        }
+        return system_file_calls()->flush_to_disk(fd);
+    };
+    return calls;
+}
+
+TEST_F(ApplicationFile, EachCauseGivesItsLine) {
+    const struct {
+        const char* call;
+        int error;
+        const char* line;
+    } cases[] = {
+        {"create", ENOSPC, "Error writing file."},  // a full disk, or no inode left
+        {"create", EDQUOT, "Error writing file."},
+        {"create", EEXIST, "Error writing file."},  // no free temporary name
+        {"create", EMFILE, "Error opening file."},
+        {"flush", EIO, "Error writing file."},
+        {"rename", EIO, "Error writing file."},
+    };
+    for (const auto& test : cases) {
+        {
+            std::ofstream old("Smith.app", std::ios::binary);
+            old << "the old application";
+        }
+        failing_call = test.call;
+        failing_errno = test.error;
+        FileCalls calls = calls_failing();
+        ApplicationRecord record = example_record("2400", {});
+        close(output[0]);
+        close(output[1]);
+        ASSERT_EQ(pipe(output), 0);
+        EXPECT_EQ(write_file(&record, &calls), 1) << test.call << " " << test.error;
+        EXPECT_EQ(standard_output, std::string("Smith.app\n") + test.line + "\n") << test.call << " " << test.error;
+        EXPECT_EQ(read_whole_file("Smith.app"), "the old application");
+        EXPECT_EQ(list_files("."), "Smith.app");
+    }
 }
 
 // What stands at a path, seen without following a link: its type and, for a link, its target.
