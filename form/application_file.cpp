@@ -62,29 +62,14 @@ long speed_value(const char* speed) {
     return negative ? -value : value;
 }
 
-bool write_all(int fd, const char* bytes, int length) {
-    while (length > 0) {
-        ssize_t written = write(fd, bytes, static_cast<size_t>(length));
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return false;
-        }
-        bytes += written;
-        length -= static_cast<int>(written);
-    }
-    return true;
-}
-
 // A line on standard output; if that fails there is nowhere to say so.
 void write_line(int fd, const char* text) {
     int length = 0;
     while (text[length] != '\0') {
         ++length;
     }
-    if (write_all(fd, text, length)) {
-        write_all(fd, "\n", 1);
+    if (write_whole(write, fd, text, length)) {
+        write_whole(write, fd, "\n", 1);
     }
 }
 

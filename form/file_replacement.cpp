@@ -48,18 +48,7 @@ void release_faults(const FaultHandlers* handlers) {
 }
 
 bool write_all(const FileCalls* calls, int fd, const char* bytes, int length) {
-    while (length > 0) {
-        ssize_t written = calls->write(fd, bytes, static_cast<size_t>(length));
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return false;
-        }
-        bytes += written;
-        length -= static_cast<int>(written);
-    }
-    return true;
+    return write_whole(calls->write, fd, bytes, length);
 }
 
 // A failure to create a file for want of room (space, quota, a free temporary name), which is no
@@ -204,6 +193,21 @@ ReplaceResult rewrite_in_place(const FileCalls* calls, const char* name, int fil
 }
 
 }  // namespace
+
+bool write_whole(ssize_t (*write_call)(int fd, const void* bytes, size_t count), int fd, const char* bytes, int length) {
+    while (length > 0) {
+        ssize_t written = write_call(fd, bytes, static_cast<size_t>(length));
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return false;
+        }
+        bytes += written;
+        length -= static_cast<int>(written);
+    }
+    return true;
+}
 
 ReplaceResult replace_file(const char* name, const char* content, int length, const FileCalls* calls) {
     FaultHandlers handlers{};

@@ -16,6 +16,9 @@ enum class ReplaceResult {
     not_written,  // the content could not be put on disk: any old file is as it was
 };
 
+// Writes all of bytes to fd through write_call, again after an interruption; false when it fails.
+bool write_whole(ssize_t (*write_call)(int fd, const void* bytes, size_t count), int fd, const char* bytes, int length);
+
 // Writes content (length bytes) as the file name, flushed to disk.
 //  - No file there: a new one, 0666 less the umask, written beside under a temporary name and
 //    renamed into place.
