@@ -1,9 +1,7 @@
 // Writing the application file, and its name on standard output.
 #include "form/application_file.h"
 
-#include <cerrno>
 #include <csignal>
-#include <cstdio>
 #include <unistd.h>
 
 #include "console/cp437_glyphs.h"

@@ -229,9 +229,11 @@ ReplaceResult replace_file(const char* name, const char* content, int length, co
     // Only a regular file that the user may write. Swapped for something else since the look, it
     // is refused here: no link is followed and no FIFO waits for a reader.
     int file = -1;
+    bool readable = true;
     if (S_ISREG(named.st_mode)) {
         file = calls->open(name, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
         if (file < 0 && errno == EACCES) {
+            readable = false;
             file = calls->open(name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
         }
     }
@@ -244,7 +246,6 @@ ReplaceResult replace_file(const char* name, const char* content, int length, co
         release_faults(&handlers);
         return ReplaceResult::not_opened;
     }
-    int readable = fcntl(file, F_GETFL) & O_ACCMODE;
     int temporary = create_temporary(name, 0600, calls);
     if (temporary < 0) {
         int error = errno;
@@ -267,7 +268,7 @@ ReplaceResult replace_file(const char* name, const char* content, int length, co
         calls->close(file);
         mode_t permissions = old.st_mode & 0777;
         result = write_and_rename(calls, temporary, name, &permissions, content, length);
-    } else if (readable == O_RDWR) {
+    } else if (readable) {
         result = rewrite_in_place(calls, name, file, temporary, content, length);
     } else {
         // An old content the user may not read cannot be kept: in place without a copy.

@@ -272,8 +272,9 @@ void take_notices(TerminalHost* host) {
 }
 
 // Waits for input, up to timeout_ms unless it is negative; false when the time ran out. The
-// resize and stop signals are blocked but here (unless the caller blocked them too), so none can slip in between a look at their
-// flags and the wait. A terminal that has gone reads as ready, and the read then ends the program.
+// resize and stop signals are blocked but here (unless the caller blocked them too), so none can
+// slip in between a look at their flags and the wait. A terminal that has gone reads as ready,
+// and the read then ends the program.
 bool wait_for_input(TerminalHost* host, ConsoleScreen* screen, int timeout_ms) {
     std::int64_t deadline = monotonic_milliseconds() + timeout_ms;
     for (;;) {
@@ -319,6 +320,7 @@ void consume_input(TerminalHost* host, int used) {
     host->input_length -= used;
 }
 
+// The restore's bytes for the frame just sent, into the slot not in use.
 void prepare_restore(TerminalHost* host, const ConsoleScreen* screen) {
     OutputBuffer* out = &host->out;
     out->length = 0;

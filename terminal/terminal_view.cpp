@@ -141,9 +141,20 @@ int visible_columns(const TerminalView* view) {
     return view->columns < screen_columns ? view->columns : screen_columns;
 }
 
+// SGR 0, unless the terminal's own colours are in force already.
+void use_default_colours(TerminalView* view, OutputBuffer* out) {
+    if (view->background == default_background && view->foreground == default_foreground && view->blink == 0) {
+        return;
+    }
+    output_append_text(out, sequence_default_rendition);
+    view->foreground = default_foreground;
+    view->background = default_background;
+    view->blink = 0;
+}
+
 // SGR 0 and ED: what lies beyond the screen on a larger terminal is blank in its own colours.
 void clear_beyond_screen(TerminalView* view, OutputBuffer* out) {
-    terminal_view_use_default_colours(view, out);
+    use_default_colours(view, out);
     output_append_text(out, sequence_erase_display);
 }
 
@@ -203,16 +214,6 @@ void terminal_view_reset(TerminalView* view, int rows, int columns) {
     view->background = -1;
     view->blink = -1;
     view->cursor_visible = -1;
-}
-
-void terminal_view_use_default_colours(TerminalView* view, OutputBuffer* out) {
-    if (view->background == default_background && view->foreground == default_foreground && view->blink == 0) {
-        return;
-    }
-    output_append_text(out, sequence_default_rendition);
-    view->foreground = default_foreground;
-    view->background = default_background;
-    view->blink = 0;
 }
 
 void terminal_view_render(TerminalView* view, ConsoleScreen* screen, OutputBuffer* out) {

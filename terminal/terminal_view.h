@@ -21,8 +21,5 @@ struct TerminalView {
 // Forgets everything the terminal shows, for the first frame or after a resize or resume.
 void terminal_view_reset(TerminalView* view, int rows, int columns);
 
-// Appends what puts the terminal's default colours in force, for text that is not the screen's.
-void terminal_view_use_default_colours(TerminalView* view, OutputBuffer* out);
-
 // Appends to out what makes the terminal show the screen, and takes the screen's pending bells.
 void terminal_view_render(TerminalView* view, ConsoleScreen* screen, OutputBuffer* out);
