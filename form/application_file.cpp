@@ -2,11 +2,14 @@
 #include "form/application_file.h"
 
 #include <csignal>
+#include <cstring>
+#include <initializer_list>
 #include <unistd.h>
 
 #include "console/cp437_glyphs.h"
+#include "files/file_replacement.h"
+#include "files/write_loop.h"
 #include "form/exit_status.h"
-#include "form/file_replacement.h"
 
 namespace {
 
@@ -60,15 +63,15 @@ long speed_value(const char* speed) {
     return negative ? -value : value;
 }
 
-// A line on standard output; if that fails there is nowhere to say so.
-void write_line(int fd, const char* text) {
-    int length = 0;
-    while (text[length] != '\0') {
-        ++length;
+// A line on standard output, in parts; if that fails there is nowhere to say so.
+void write_line(int fd, std::initializer_list<const char*> parts) {
+    for (const char* part : parts) {
+        size_t length = std::strlen(part);
+        if (write_whole(write, fd, part, length, nullptr, nullptr) != length) {
+            return;
+        }
     }
-    if (write_whole(write, fd, text, length)) {
-        write_whole(write, fd, "\n", 1);
-    }
+    write_whole(write, fd, "\n", 1, nullptr, nullptr);
 }
 
 bool holds_slash(const char* name) {
@@ -78,20 +81,6 @@ bool holds_slash(const char* name) {
         }
     }
     return false;
-}
-
-// Signals that would end the program wait while the file is written, so that it is never left
-// half written or beside a temporary; those of a fault, which no mask holds, are caught instead.
-
-sigset_t hold_ending_signals() {
-    sigset_t held;
-    sigfillset(&held);
-    for (int fault : file_fault_signals) {
-        sigdelset(&held, fault);
-    }
-    sigset_t before;
-    sigprocmask(SIG_BLOCK, &held, &before);
-    return before;
 }
 
 }  // namespace
@@ -146,34 +135,35 @@ void host_name_of(const char* name, char* out, bool for_terminal) {
 }
 
 int write_application_file(Console* console, ApplicationRecord* record, int standard_output, const FileCalls* calls) {
-    // A reader of standard output that has gone, or a file-size limit, is a failed write and no
-    // reason to end: the file alone decides the exit status.
+    // A reader of standard output that has gone is a failed write and no reason to end: the file
+    // alone decides the exit status.
     signal(SIGPIPE, SIG_IGN);
-    signal(SIGXFSZ, SIG_IGN);
     console_clear(console);
     console_release_for_output(console);
+    bool for_terminal = isatty(standard_output) == 1;
     char shown_name[file_name_capacity * 3 + 1];
-    host_name_of(record->file_name, shown_name, isatty(standard_output) == 1);
-    write_line(standard_output, shown_name);
+    host_name_of(record->file_name, shown_name, for_terminal);
+    write_line(standard_output, {shown_name});
     char host_name[file_name_capacity * 3 + 1];
     host_name_of(record->file_name, host_name, false);
-    sigset_t before = hold_ending_signals();
     // Always in the current directory: a name with a slash in it cannot be created here.
-    ReplaceResult result = ReplaceResult::not_opened;
+    Replacement replacement{ReplaceResult::not_opened, false, false};
     if (!holds_slash(record->file_name)) {
         cap_top_speed(record);
         char content[application_file_capacity];
         int length = format_application_file(record, content);
-        result = replace_file(host_name, content, length, calls);
+        replacement = replace_file(host_name, content, static_cast<size_t>(length), calls);
     }
-    sigprocmask(SIG_SETMASK, &before, nullptr);
-    if (result == ReplaceResult::not_opened) {
-        write_line(standard_output, "Error opening file.");
-        return exit_status_file_not_written;
+    if (replacement.result == ReplaceResult::not_opened) {
+        write_line(standard_output, {"Error opening file."});
+    } else if (replacement.result == ReplaceResult::not_written) {
+        write_line(standard_output, {"Error writing file."});
     }
-    if (result == ReplaceResult::not_written) {
-        write_line(standard_output, "Error writing file.");
-        return exit_status_file_not_written;
+    if (replacement.copy_kept) {
+        write_line(standard_output, {"The old content is kept in ", shown_name, kept_copy_suffix, "."});
     }
-    return exit_status_done;
+    if (replacement.earlier_copy_found) {
+        write_line(standard_output, {shown_name, kept_copy_suffix, ", an earlier copy of the file, is left as it is."});
+    }
+    return replacement.result == ReplaceResult::written ? exit_status_done : exit_status_file_not_written;
 }

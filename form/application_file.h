@@ -3,7 +3,7 @@
 
 #include "console/console.h"
 #include "form/application_record.h"
-#include "form/file_calls.h"
+#include "files/file_calls.h"
 
 // Clears the screen, prints the file name on standard_output and writes the file in the current
 // directory through calls. Gives the exit status: 0 when written, 1 when it could not be created

@@ -7,7 +7,7 @@
 
 #include "form/command_line.h"
 #include "form/program_flow.h"
-#include "terminal/system_file_calls.h"
+#include "files/system_file_calls.h"
 #include "terminal/terminal_host.h"
 
 namespace {

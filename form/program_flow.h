@@ -3,7 +3,7 @@
 
 #include "console/console.h"
 #include "form/exit_status.h"
-#include "form/file_calls.h"
+#include "files/file_calls.h"
 
 // The application file goes through calls.
 int run_application(Console* console, const FileCalls* calls);

@@ -1,11 +1,13 @@
 #!/bin/sh
 # Compiles the program's sources, compile only, with nothing but POSIX.1-2008 and its XSI part
-# visible (no _GNU_SOURCE), so that no interface of one system's own creeps in.
+# visible (no _GNU_SOURCE), so that no interface of one system's own creeps in. As C++17: the C++
+# library's C++20 <atomic> reaches for the futex call and pthread_cond_clockwait, which only GNU
+# declares, and the program's own code needs nothing of C++20 that changes what it calls.
 set -eu
 cxx=${CXX:-c++}
 failed=0
-for source in console/*.cpp fields/*.cpp form/*.cpp terminal/*.cpp; do
-    "$cxx" -std=c++20 -fsyntax-only -I. -U_GNU_SOURCE -D_POSIX_C_SOURCE=200809L -D_XOPEN_SOURCE=700 \
+for source in console/*.cpp fields/*.cpp files/*.cpp form/*.cpp terminal/*.cpp; do
+    "$cxx" -std=c++17 -fsyntax-only -I. -U_GNU_SOURCE -D_POSIX_C_SOURCE=200809L -D_XOPEN_SOURCE=700 \
         -D_FILE_OFFSET_BITS=64 -DORVANE_VERSION='"posix-check"' -Wall -Wextra -Werror "$source" || failed=1
 done
 if [ "$failed" -ne 0 ]; then

@@ -3,12 +3,8 @@
 
 #include <cerrno>
 
-#include <fcntl.h>
 #include <sys/select.h>
 #include <unistd.h>
-#if __has_include(<sys/xattr.h>)
-#include <sys/xattr.h>
-#endif
 
 namespace {
 
@@ -78,30 +74,4 @@ int wait_writable(int fd, int timeout_ms) {
     FD_SET(fd, &writable);
     timespec timeout = wait_until(timeout_ms, 0);
     return pselect(fd + 1, nullptr, &writable, nullptr, timeout_ms < 0 ? nullptr : &timeout, nullptr);
-}
-
-int flush_file_to_disk(int fd) {
-#ifdef F_FULLFSYNC
-    if (fcntl(fd, F_FULLFSYNC) == 0) {
-        return 0;
-    }
-#endif
-    return fsync(fd);
-}
-
-int file_carries_attributes(int fd) {
-#if defined(XATTR_NOFOLLOW)
-    // The form with an options argument (macOS). Its ACLs are no extended attributes, so it cannot tell.
-    static_cast<void>(fd);
-    return -1;
-#elif __has_include(<sys/xattr.h>)
-    ssize_t size = flistxattr(fd, nullptr, 0);
-    if (size < 0) {
-        return errno == ENOTSUP ? 0 : -1;  // a file system without them carries none
-    }
-    return size > 0 ? 1 : 0;
-#else
-    static_cast<void>(fd);
-    return -1;
-#endif
 }

@@ -19,13 +19,6 @@ std::int64_t monotonic_milliseconds();
 std::int64_t milliseconds_of(const timespec& time);
 timespec wait_until(std::int64_t deadline_ms, std::int64_t now_ms);
 
-// Flushes a file's data to the drive itself: with F_FULLFSYNC where the system has it, as fsync
-// alone reaches only the drive's cache there.
-int flush_file_to_disk(int fd);
-// Whether an open file carries an access control list or extended attributes (on Linux an ACL is
-// one): 1 it does, 0 it does not, -1 this system cannot tell.
-int file_carries_attributes(int fd);
-
 // Waits until fd can be read, up to timeout (none: for ever), with mask in force meanwhile.
 // Gives 1 when it can, 0 when the time ran out, -1 with errno set (EINTR: a signal came).
 // select, since poll does not work on a terminal everywhere.

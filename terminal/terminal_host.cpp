@@ -12,6 +12,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "files/write_loop.h"
 #include "terminal/escape_sequences.h"
 #include "terminal/platform.h"
 
@@ -44,24 +45,18 @@ sigset_t caller_mask;
 volatile sig_atomic_t window_changed = 0;
 volatile sig_atomic_t resumed = 0;
 
+// While the deadline (its context) is ahead, waits for the terminal to take more output.
+bool wait_until_deadline(int fd, void* context) {
+    std::int64_t left = *static_cast<std::int64_t*>(context) - monotonic_milliseconds();
+    return left > 0 && wait_writable(fd, static_cast<int>(left)) > 0;
+}
+
 // Writes the bytes whole, waiting for the terminal to take them for wait_ms at most; with 0, it
 // writes only while the terminal takes them, so that one that reads nothing cannot keep a signal
 // from ending the program.
 void write_within(int fd, const char* bytes, size_t length, int wait_ms) {
     std::int64_t deadline = monotonic_milliseconds() + wait_ms;
-    while (length > 0) {
-        ssize_t written = write(fd, bytes, length);
-        if (written > 0) {
-            bytes += written;
-            length -= static_cast<size_t>(written);
-            continue;
-        }
-        std::int64_t left = deadline - monotonic_milliseconds();
-        if (written < 0 && errno == EAGAIN && left > 0 && wait_writable(fd, static_cast<int>(left)) > 0) {
-            continue;
-        }
-        return;
-    }
+    write_whole(write, fd, bytes, length, wait_until_deadline, &deadline);
 }
 
 // Idempotent and async-signal-safe: the default colours, a new line when the cursor is not at the
@@ -221,21 +216,16 @@ termios raw_modes(termios modes) {
     _exit(exit_status_terminal_lost);
 }
 
+// A terminal that takes nothing for now is waited for as long as it takes.
+bool wait_for_room(int fd, void*) {
+    wait_writable(fd, -1);
+    return true;
+}
+
 void write_all(int fd, const char* bytes, int length) {
-    while (length > 0) {
-        ssize_t written = write(fd, bytes, static_cast<size_t>(length));
-        if (written < 0) {
-            if (errno == EAGAIN) {
-                wait_writable(fd, -1);
-                continue;
-            }
-            if (errno == EINTR) {
-                continue;
-            }
-            end_terminal_lost();
-        }
-        bytes += written;
-        length -= static_cast<int>(written);
+    if (write_whole(write, fd, bytes, static_cast<size_t>(length), wait_for_room, nullptr) !=
+        static_cast<size_t>(length)) {
+        end_terminal_lost();
     }
 }
 

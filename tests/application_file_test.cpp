@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #include "form/application_file.h"
-#include "terminal/system_file_calls.h"
+#include "files/system_file_calls.h"
 #include "tests/deadlines.h"
 #include "tests/temporary_files.h"
 #include "tests/scripted_console.h"
@@ -231,6 +231,37 @@ TEST_F(ApplicationFile, EachCauseGivesItsLine) {
         EXPECT_EQ(read_whole_file("Smith.app"), "the old application");
         EXPECT_EQ(list_files("."), "Smith.app");
     }
+}
+
+// Beside the error line, where the old content is when this run's copy of it stays; and a copy
+// from an earlier run, which is left.
+TEST_F(ApplicationFile, KeptCopiesAreNamedOnStandardOutput) {
+    {
+        std::ofstream old("Smith.app", std::ios::binary);
+        old << "the old application";
+    }
+    ASSERT_EQ(link("Smith.app", "Other.app"), 0);  // rewritten in place, beside a copy
+    FileCalls calls = *system_file_calls();
+    static int flushes;
+    flushes = 0;
+    calls.flush_to_disk = [](int fd) {
+        if (++flushes >= 4) {  // the copy, its directory and the cut old file reach the disk; nothing after
+            errno = EIO;
+            return -1;
+        }
+        return system_file_calls()->flush_to_disk(fd);
+    };
+    ApplicationRecord record = example_record("2400", {});
+    EXPECT_EQ(write_file(&record, &calls), 1);
+    EXPECT_EQ(standard_output, "Smith.app\nError writing file.\nThe old content is kept in Smith.app~.\n");
+    EXPECT_EQ(read_whole_file("Smith.app~"), "the old application");
+    ASSERT_EQ(unlink("Other.app"), 0);
+    close(output[0]);
+    ASSERT_EQ(pipe(output), 0);
+    EXPECT_EQ(write_file(&record), 0);
+    EXPECT_EQ(standard_output, "Smith.app\nSmith.app~, an earlier copy of the file, is left as it is.\n");
+    EXPECT_EQ(read_whole_file("Smith.app~"), "the old application");
+    EXPECT_EQ(list_files("."), "Smith.app Smith.app~");
 }
 
 // What stands at a path, seen without following a link: its type and, for a link, its target.

@@ -1,80 +1,22 @@
-// Replacing the application file: a new file's permission bits, what an old file keeps (owner,
-// group, extended attributes, links), the order of the calls, every failure of a call leaving the
-// old file whole and no temporary, and a fault signal during the write.
-#include <gtest/gtest.h>
-
+// Replacing a file: a new file's permission bits, what an old file keeps (owner, group, every mode
+// bit, extended attributes, inode flags, links), the old files whose content cannot be kept, and a
+// kept copy from an earlier run.
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
-#include <grp.h>
-#include <string>
-#include <sys/resource.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
-#include <vector>
+#if __has_include(<linux/fs.h>)
+#include <linux/fs.h>
+#endif
 
-#include "form/file_replacement.h"
-#include "terminal/system_file_calls.h"
-#include "tests/deadlines.h"
+#include "files/system_file_calls.h"
+#include "tests/replacement_fixture.h"
 #include "tests/temporary_files.h"
 
 namespace {
-
-constexpr char new_content[] = "the new application";
-constexpr int new_length = sizeof new_content - 1;
-constexpr uid_t nobody = 65534;
-constexpr uid_t someone = 54321;  // a user with no name, that only root can become
-constexpr gid_t their_group = 54322;
-
-class FileReplacement : public testing::Test {
-protected:
-    void SetUp() override {
-        directory = make_temporary_directory();
-        ASSERT_EQ(chdir(directory.c_str()), 0);
-        ASSERT_EQ(chmod(".", 0777), 0);
-    }
-
-    static void write_old(const char* name, const std::string& content, mode_t mode = 0644) {
-        std::ofstream old(name, std::ios::binary);
-        old << content;
-        old.close();
-        chmod(name, mode);
-    }
-
-    static struct stat status_of(const char* name) {
-        struct stat status {};
-        stat(name, &status);
-        return status;
-    }
-
-    ReplaceResult replace(const FileCalls* calls = system_file_calls()) {
-        return replace_file("Smith.app", new_content, new_length, calls);
-    }
-
-    // Replaces Smith.app in a child that runs as uid and gid, with group as a supplementary group
-    // too; gives the child's exit code: 0 written, 1 not opened, 2 not written.
-    int replace_as(uid_t uid, gid_t gid, gid_t group) {
-        pid_t child = fork();
-        if (child == 0) {
-            if (setgroups(1, &group) != 0 || setgid(gid) != 0 || setuid(uid) != 0) {
-                _exit(99);
-            }
-            ReplaceResult result = replace();
-            _exit(result == ReplaceResult::written ? 0 : result == ReplaceResult::not_opened ? 1 : 2);
-        }
-        int status = 0;
-        if (!wait_for_child(child, &status, 5000, "the replacing child") || !WIFEXITED(status)) {
-            return -1;
-        }
-        return WEXITSTATUS(status);
-    }
-
-    std::string directory;
-};
 
 TEST_F(FileReplacement, NewFileTakesTheUmaskFrom0666) {
     const struct {
@@ -84,7 +26,7 @@ TEST_F(FileReplacement, NewFileTakesTheUmaskFrom0666) {
     for (const auto& test : cases) {
         unlink("Smith.app");
         mode_t before = umask(test.mask);
-        ReplaceResult result = replace();
+        ReplaceResult result = replace().result;
         umask(before);
         ASSERT_EQ(result, ReplaceResult::written);
         EXPECT_EQ(status_of("Smith.app").st_mode & 07777, test.mode) << "umask " << std::oct << test.mask;
@@ -93,13 +35,27 @@ TEST_F(FileReplacement, NewFileTakesTheUmaskFrom0666) {
     EXPECT_EQ(list_files("."), "Smith.app");
 }
 
+// Set-user-ID, set-group-ID and sticky bits too, whichever way the file is replaced.
+TEST_F(FileReplacement, EveryModeBitStays) {
+    for (mode_t mode : {0640u, 0600u, 04755u, 02755u, 01644u, 06711u}) {
+        write_old("Smith.app", "old", mode);
+        if ((status_of("Smith.app").st_mode & 07777) != mode) {
+            continue;  // this user may not set it
+        }
+        ASSERT_EQ(replace().result, ReplaceResult::written) << std::oct << mode;
+        EXPECT_EQ(status_of("Smith.app").st_mode & 07777, mode) << std::oct << mode;
+        EXPECT_EQ(read_whole_file("Smith.app"), new_content);
+        EXPECT_EQ(list_files("."), "Smith.app");
+    }
+}
+
 TEST_F(FileReplacement, RootReplacingAUsersFileLeavesItTheirs) {
     if (geteuid() != 0) {
         GTEST_SKIP() << "needs root to give a file to another user";
     }
     write_old("Smith.app", "the user's old application");
     ASSERT_EQ(chown("Smith.app", nobody, their_group), 0);
-    ASSERT_EQ(replace(), ReplaceResult::written);
+    ASSERT_EQ(replace().result, ReplaceResult::written);
     struct stat status = status_of("Smith.app");
     EXPECT_EQ(status.st_uid, nobody);
     EXPECT_EQ(status.st_gid, their_group);
@@ -108,18 +64,23 @@ TEST_F(FileReplacement, RootReplacingAUsersFileLeavesItTheirs) {
     EXPECT_EQ(list_files("."), "Smith.app") << "the old content's copy is gone";
 }
 
-TEST_F(FileReplacement, GroupMemberReplacingAFileLeavesItTheOwners) {
+// A group member's replacement, of someone else's file or of their own in a group other than
+// the one a new file would get, keeps the file's owner and group.
+TEST_F(FileReplacement, GroupOfAnOldFileStays) {
     if (geteuid() != 0) {
         GTEST_SKIP() << "needs root to act as two users";
     }
-    write_old("Smith.app", "the owner's old application", 0664);
-    ASSERT_EQ(chown("Smith.app", nobody, their_group), 0);
-    ASSERT_EQ(replace_as(someone, someone, their_group), 0);
-    struct stat status = status_of("Smith.app");
-    EXPECT_EQ(status.st_uid, nobody) << "the owner would get Error opening file. on their own file";
-    EXPECT_EQ(status.st_gid, their_group);
-    EXPECT_EQ(read_whole_file("Smith.app"), new_content);
-    EXPECT_EQ(list_files("."), "Smith.app");
+    for (uid_t owner : {nobody, someone}) {
+        clear_directory();
+        write_old("Smith.app", "the owner's old application", 0664);
+        ASSERT_EQ(chown("Smith.app", owner, their_group), 0);
+        ASSERT_EQ(replace_as(someone, someone, their_group), 0) << owner;
+        struct stat status = status_of("Smith.app");
+        EXPECT_EQ(status.st_uid, owner);
+        EXPECT_EQ(status.st_gid, their_group) << owner;
+        EXPECT_EQ(read_whole_file("Smith.app"), new_content);
+        EXPECT_EQ(list_files("."), "Smith.app");
+    }
 }
 
 TEST_F(FileReplacement, ExtendedAttributesStay) {
@@ -128,7 +89,7 @@ TEST_F(FileReplacement, ExtendedAttributesStay) {
     if (setxattr("Smith.app", "user.orvane", value, sizeof value, 0) != 0) {
         GTEST_SKIP() << "this file system takes no user attributes: " << std::strerror(errno);
     }
-    ASSERT_EQ(replace(), ReplaceResult::written);
+    ASSERT_EQ(replace().result, ReplaceResult::written);
     char read_back[16] = {};
     EXPECT_EQ(getxattr("Smith.app", "user.orvane", read_back, sizeof read_back), static_cast<ssize_t>(sizeof value));
     EXPECT_STREQ(read_back, value);
@@ -136,158 +97,125 @@ TEST_F(FileReplacement, ExtendedAttributesStay) {
     EXPECT_EQ(list_files("."), "Smith.app");
 }
 
+#if defined(FS_IOC_SETFLAGS)
+// The flags that chattr sets, each tried where the file system takes it.
+TEST_F(FileReplacement, InodeFlagsStay) {
+    const struct {
+        const char* letter;
+        int flag;
+    } cases[] = {{"d", FS_NODUMP_FL}, {"A", FS_NOATIME_FL}, {"S", FS_SYNC_FL},
+                 {"s", FS_SECRM_FL},  {"u", FS_UNRM_FL},    {"c", FS_COMPR_FL}};
+    int tried = 0;
+    for (const auto& test : cases) {
+        clear_directory();
+        write_old("Smith.app", "old");
+        int file = open("Smith.app", O_RDONLY);
+        int flags = 0;
+        bool taken = ioctl(file, FS_IOC_GETFLAGS, &flags) == 0 && (flags |= test.flag, true) &&
+                     ioctl(file, FS_IOC_SETFLAGS, &flags) == 0 && ioctl(file, FS_IOC_GETFLAGS, &flags) == 0 &&
+                     (flags & test.flag) != 0;
+        close(file);
+        if (!taken) {
+            continue;
+        }
+        ++tried;
+        ASSERT_EQ(replace().result, ReplaceResult::written) << test.letter;
+        file = open("Smith.app", O_RDONLY);
+        flags = 0;
+        EXPECT_EQ(ioctl(file, FS_IOC_GETFLAGS, &flags), 0);
+        close(file);
+        EXPECT_NE(flags & test.flag, 0) << test.letter;
+        EXPECT_EQ(read_whole_file("Smith.app"), new_content) << test.letter;
+        EXPECT_EQ(list_files("."), "Smith.app") << test.letter;
+    }
+    if (tried == 0) {
+        GTEST_SKIP() << "this file system takes none of the flags";
+    }
+}
+#endif
+
 TEST_F(FileReplacement, HardLinksStayLinkedAndSeeTheNewContent) {
     write_old("Smith.app", "an old application much longer than the new one");
     ASSERT_EQ(link("Smith.app", "Other.app"), 0);
-    ASSERT_EQ(replace(), ReplaceResult::written);
+    ASSERT_EQ(replace().result, ReplaceResult::written);
     EXPECT_EQ(status_of("Smith.app").st_nlink, 2u);
     EXPECT_EQ(status_of("Smith.app").st_ino, status_of("Other.app").st_ino);
     EXPECT_EQ(read_whole_file("Other.app"), new_content);
     EXPECT_EQ(list_files("."), "Other.app Smith.app");
 }
 
-TEST_F(FileReplacement, WritableFileInADirectoryThatTakesNoNewFileIsRewrittenInPlace) {
+// Where a failure could not leave the old content whole anywhere, nothing is changed: a file the
+// user may write but not read, of another user; a writable file in a directory that takes no new
+// file; a file whose copy's name is taken.
+TEST_F(FileReplacement, OldContentThatCannotBeKeptRefusesTheFile) {
     if (geteuid() != 0) {
         GTEST_SKIP() << "needs root to act as another user";
     }
-    write_old("Smith.app", "old", 0666);
-    ASSERT_EQ(chmod(".", 0755), 0);
-    EXPECT_EQ(replace_as(someone, someone, someone), 0);
-    EXPECT_EQ(read_whole_file("Smith.app"), new_content);
-    EXPECT_EQ(list_files("."), "Smith.app");
-    ASSERT_EQ(unlink("Smith.app"), 0);
-    EXPECT_EQ(replace_as(someone, someone, someone), 1) << "a new file there cannot be created";
-}
-
-// The calls as made, for the order; and one call made to fail: its every use, or only its nth.
-std::vector<std::string> call_log;
-std::string failing;
-int failing_use = 0;
-int uses = 0;
-
-bool fails(const char* call) {
-    call_log.emplace_back(call);
-    if (failing == call && (failing_use == 0 || ++uses == failing_use)) {
-        errno = EIO;
-        return true;
-    }
-    return false;
-}
-
-int logged_open(const char* path, int flags, mode_t mode) {
-    bool temporary = path[0] == '.' && path[1] != '\0';
-    if (temporary && failing == "free_name") {
-        errno = EEXIST;
-        return -1;
-    }
-    call_log.emplace_back(std::string("open ") + (temporary ? "temporary" : path));
-    return system_file_calls()->open(path, flags, mode);
-}
-int logged_change_mode(int fd, mode_t mode) {
-    return fails("change_mode") ? -1 : system_file_calls()->change_mode(fd, mode);
-}
-int logged_flush(int fd) {
-    return fails("flush") ? -1 : system_file_calls()->flush_to_disk(fd);
-}
-int logged_close(int fd) {
-    system_file_calls()->close(fd);
-    return fails("close") ? -1 : 0;
-}
-int logged_rename(const char* from, const char* to) {
-    return fails("rename") ? -1 : system_file_calls()->rename(from, to);
-}
-int logged_truncate(int fd, off_t length) {
-    return fails("truncate") ? -1 : system_file_calls()->truncate(fd, length);
-}
-
-FileCalls logged_calls() {
-    FileCalls calls = *system_file_calls();
-    calls.open = logged_open;
-    calls.change_mode = logged_change_mode;
-    calls.flush_to_disk = logged_flush;
-    calls.close = logged_close;
-    calls.rename = logged_rename;
-    calls.truncate = logged_truncate;
-    return calls;
-}
-
-TEST_F(FileReplacement, TemporaryIsOnDiskBeforeTheRenameAndTheDirectoryAfter) {
-    write_old("Smith.app", "old");
-    call_log.clear();
-    failing.clear();
-    FileCalls calls = logged_calls();
-    ASSERT_EQ(replace(&calls), ReplaceResult::written);
-    std::vector<std::string> expected = {"open Smith.app", "open temporary", "close", "change_mode", "flush",
-                                         "close", "rename", "open .", "flush", "close"};
-    EXPECT_EQ(testing::PrintToString(call_log), testing::PrintToString(expected));
-}
-
-TEST_F(FileReplacement, EveryFailingCallLeavesTheOldFileWholeAndNoTemporary) {
-    for (const char* call : {"change_mode", "flush", "close", "rename", "free_name"}) {
-        write_old("Smith.app", "the old application");
-        call_log.clear();
-        failing = call;
-        failing_use = 0;
-        FileCalls calls = logged_calls();
-        EXPECT_EQ(replace(&calls), ReplaceResult::not_written) << call;
-        EXPECT_EQ(read_whole_file("Smith.app"), "the old application") << call;
-        EXPECT_EQ(list_files("."), "Smith.app") << call;
-    }
-    failing.clear();
-}
-
-// Rewritten in place (two links), a failure while the new content goes in puts the old content
-// back and removes its copy; one while the copy is made changes nothing. The copy's truncate and
-// flush come first, the rewrite's second.
-TEST_F(FileReplacement, FailureInPlacePutsTheOldContentBack) {
     const struct {
-        const char* call;
-        int use;
-    } cases[] = {{"truncate", 1}, {"flush", 1}, {"truncate", 2}, {"flush", 2}};
+        const char* what;
+        mode_t file_mode;
+        mode_t directory_mode;
+    } cases[] = {{"unreadable", 0602, 0777}, {"directory takes no new file", 0666, 0755}};
     for (const auto& test : cases) {
-        const char* call = test.call;
-        write_old("Smith.app", "the old application, longer than the new one");
-        ASSERT_EQ(link("Smith.app", "Other.app"), 0);
-        call_log.clear();
-        failing = call;
-        failing_use = test.use;
-        uses = 0;
-        FileCalls calls = logged_calls();
-        ReplaceResult result = replace(&calls);
-        failing.clear();
-        EXPECT_EQ(result, ReplaceResult::not_written) << call << " " << test.use;
-        EXPECT_EQ(read_whole_file("Other.app"), "the old application, longer than the new one") << call << " " << test.use;
-        EXPECT_EQ(list_files("."), "Other.app Smith.app") << call << " " << test.use;
-        unlink("Other.app");
+        chmod(".", 0777);
+        clear_directory();
+        write_old("Smith.app", "the old application", test.file_mode);
+        ASSERT_EQ(chmod(".", test.directory_mode), 0);
+        EXPECT_EQ(replace_as(someone, someone, someone), 1) << test.what;
+        EXPECT_EQ(read_whole_file("Smith.app"), "the old application") << test.what;
+        EXPECT_EQ(list_files("."), "Smith.app") << test.what;
     }
+    chmod(".", 0777);
 }
 
-// A fault signal sent while the content is being written removes the temporary, then ends the
-// program as it would have; the old file is as it was.
-TEST_F(FileReplacement, FaultSignalDuringTheWriteRemovesTheTemporary) {
-    for (int signal_number : {SIGABRT, SIGSEGV, SIGBUS, SIGTRAP, SIGSYS}) {
-        write_old("Smith.app", "the old application");
-        pid_t child = fork();
-        if (child == 0) {
-            rlimit no_core{0, 0};
-            setrlimit(RLIMIT_CORE, &no_core);
-            FileCalls calls = *system_file_calls();
-            static int raised;
-            raised = signal_number;
-            calls.write = [](int fd, const void* bytes, size_t count) -> ssize_t {
-                ssize_t written = system_file_calls()->write(fd, bytes, count / 2);
-                kill(getpid(), raised);
-                return written;
-            };
-            replace(&calls);
-            _exit(0);
-        }
-        int status = 0;
-        ASSERT_TRUE(wait_for_child(child, &status, 5000, "the child sent a fault signal"));
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << "wait status " << status;
-        EXPECT_EQ(read_whole_file("Smith.app"), "the old application") << signal_number;
-        EXPECT_EQ(list_files("."), "Smith.app") << signal_number;
+TEST_F(FileReplacement, CopyNameTakenRefusesAnInPlaceRewrite) {
+    write_old("Smith.app", "the old application");
+    ASSERT_EQ(link("Smith.app", "Other.app"), 0);
+    write_old("Smith.app~", "an earlier copy");
+    Replacement replacement = replace();
+    EXPECT_EQ(replacement.result, ReplaceResult::not_opened);
+    EXPECT_TRUE(replacement.earlier_copy_found);
+    EXPECT_FALSE(replacement.copy_kept);
+    EXPECT_EQ(read_whole_file("Smith.app"), "the old application");
+    EXPECT_EQ(read_whole_file("Smith.app~"), "an earlier copy");
+    EXPECT_EQ(list_files("."), "Other.app Smith.app Smith.app~");
+}
+
+// A kept copy from an earlier run is reported and left; one that is no regular file is not a copy.
+TEST_F(FileReplacement, EarlierCopyIsReportedAndLeft) {
+    write_old("Smith.app", "the old application");
+    write_old("Smith.app~", "an earlier copy");
+    Replacement replacement = replace();
+    EXPECT_EQ(replacement.result, ReplaceResult::written);
+    EXPECT_TRUE(replacement.earlier_copy_found);
+    EXPECT_EQ(read_whole_file("Smith.app~"), "an earlier copy");
+    EXPECT_EQ(read_whole_file("Smith.app"), new_content);
+    ASSERT_EQ(unlink("Smith.app~"), 0);
+    ASSERT_EQ(mkdir("Smith.app~", 0755), 0);
+    EXPECT_FALSE(replace().earlier_copy_found);
+    ASSERT_EQ(rmdir("Smith.app~"), 0);
+    EXPECT_FALSE(replace().earlier_copy_found);
+}
+
+// The system's own record: each piece reaches the system, not a stand-in that always succeeds.
+TEST_F(FileReplacement, SystemCallsReachTheSystem) {
+    const FileCalls* calls = system_file_calls();
+    errno = 0;
+    EXPECT_EQ(calls->flush_to_disk(-1), -1);
+    EXPECT_EQ(errno, EBADF);
+    write_old("Smith.app", "old");
+    int file = open("Smith.app", O_RDWR);
+    unsigned long flags = 1234;
+    EXPECT_EQ(calls->inode_flags(file, &flags), 0);
+    EXPECT_NE(flags, 1234u);
+    EXPECT_EQ(calls->carries_attributes(file), 0);
+    const char value[] = "x";
+    if (fsetxattr(file, "user.orvane", value, sizeof value, 0) == 0) {
+        EXPECT_EQ(calls->carries_attributes(file), 1);
     }
+    EXPECT_EQ(calls->flush_to_disk(file), 0);
+    close(file);
+    EXPECT_EQ(calls->inode_flags(-1, &flags), -1);
 }
 
 }  // namespace

@@ -1,0 +1,39 @@
+// Putting a whole new content under a file's name in the current directory, so that after any
+// failure, signal or kill the old content is whole under the name or in a kept copy beside it.
+#pragma once
+
+#include <cstddef>
+
+#include "files/file_calls.h"
+
+enum class ReplaceResult {
+    written,
+    not_opened,   // the name cannot take the file, or its old content could not be kept: nothing is changed
+    not_written,  // the content could not be put on disk: the old file is as it was, or kept (copy_kept)
+};
+
+struct Replacement {
+    ReplaceResult result;
+    bool earlier_copy_found;  // a kept copy (NAME~) stood beside the file already; it is left as it is
+    bool copy_kept;           // this run's copy of the old content stays beside the file as NAME~
+};
+
+// The kept copy's name is the file's with this after it, as editors name their backups.
+constexpr char kept_copy_suffix[] = "~";
+
+// Writes content (length bytes) as the file name, flushed to disk, directory included. Every
+// signal that would end the program waits meanwhile.
+//  - No file there: a new one, 0666 less the umask, written beside under a temporary name
+//    (.NAME.NNNNNN) and renamed into place.
+//  - An old regular file that the user may write, which a renamed copy would leave changed in
+//    nothing but its content (owner, group, every mode bit, one link, no ACL, extended attribute
+//    or inode flag of its own): the same, with its mode.
+//  - Any other old regular file the user may write and read: rewritten in place, so that what it
+//    carries stays. Its old content first goes whole into NAME~, on disk with its name; the old
+//    file is then cut to nothing and written; NAME~ goes once the new content is on disk, and its
+//    content goes back if the new one cannot be put there.
+//  - An old file that needs the in-place path but whose content cannot be read, or whose copy
+//    cannot be made beside it (a directory that takes no new file, NAME~ taken): not_opened.
+// Links, FIFOs, directories, devices and sockets are refused untouched. A leftover .NAME.NNNNNN
+// is never the only copy of anything.
+Replacement replace_file(const char* name, const char* content, size_t length, const FileCalls* calls);

@@ -1,0 +1,499 @@
+// Replacing a file through its record of calls: the order on disk, every call of every path made
+// to fail and the process killed at every call, the rollback after the file was swapped, and the
+// signals during the write.
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "files/system_file_calls.h"
+#include "tests/deadlines.h"
+#include "tests/replacement_fixture.h"
+#include "tests/temporary_files.h"
+
+namespace {
+
+// Calls as made, each as its name and what it worked on; one of them made to fail with an error,
+// or the process ended by SIGKILL just before one; and a hook run before each, for the tests that
+// change the directory at a chosen moment.
+struct CallPlan {
+    int count;
+    int fail_at;
+    int error;
+    int kill_at;
+    std::vector<std::string> log;
+    std::map<int, std::string> opened;  // descriptor: what it was opened on
+    void (*before)(const std::string& entry);
+};
+CallPlan plan;
+
+void start_plan(int fail_at = 0, int error = 0, int kill_at = 0) {
+    plan = CallPlan{0, fail_at, error, kill_at, {}, {}, nullptr};
+}
+
+// What a path is to the log: the temporary beside Smith.app, the directory, or the name.
+std::string label_of(const char* path) {
+    if (std::strncmp(path, ".Smith.app.", 11) == 0) {
+        return "temporary";
+    }
+    return std::strcmp(path, ".") == 0 ? "directory" : path;
+}
+
+std::string label_of(int fd) {
+    auto found = plan.opened.find(fd);
+    return found != plan.opened.end() ? found->second : "?";
+}
+
+bool intercepted(const std::string& call, const std::string& what) {
+    std::string entry = call + " " + what;
+    plan.log.push_back(entry);
+    if (plan.before != nullptr) {
+        plan.before(entry);
+    }
+    ++plan.count;
+    if (plan.count == plan.kill_at) {
+        kill(getpid(), SIGKILL);
+    }
+    if (plan.count == plan.fail_at) {
+        errno = plan.error;
+        return true;
+    }
+    return false;
+}
+
+const FileCalls* real() {
+    return system_file_calls();
+}
+
+FileCalls planned_calls() {
+    FileCalls calls{};
+    calls.open = [](const char* path, int flags, mode_t mode) {
+        if (intercepted("open", label_of(path))) {
+            return -1;
+        }
+        int fd = real()->open(path, flags, mode);
+        if (fd >= 0) {
+            plan.opened[fd] = label_of(path);
+        }
+        return fd;
+    };
+    calls.look = [](const char* path, struct stat* status) {
+        return intercepted("look", label_of(path)) ? -1 : real()->look(path, status);
+    };
+    calls.status = [](int fd, struct stat* status) {
+        return intercepted("status", label_of(fd)) ? -1 : real()->status(fd, status);
+    };
+    calls.read = [](int fd, void* bytes, size_t count) -> ssize_t {
+        return intercepted("read", label_of(fd)) ? -1 : real()->read(fd, bytes, count);
+    };
+    calls.write = [](int fd, const void* bytes, size_t count) -> ssize_t {
+        return intercepted("write", label_of(fd)) ? -1 : real()->write(fd, bytes, count);
+    };
+    calls.seek = [](int fd, off_t offset, int whence) -> off_t {
+        return intercepted("seek", label_of(fd)) ? -1 : real()->seek(fd, offset, whence);
+    };
+    calls.truncate = [](int fd, off_t length) {
+        return intercepted("truncate", label_of(fd)) ? -1 : real()->truncate(fd, length);
+    };
+    calls.change_mode = [](int fd, mode_t mode) {
+        return intercepted("change_mode", label_of(fd)) ? -1 : real()->change_mode(fd, mode);
+    };
+    calls.flush_to_disk = [](int fd) {
+        return intercepted("flush", label_of(fd)) ? -1 : real()->flush_to_disk(fd);
+    };
+    // Closed whatever it gives, as the system does.
+    calls.close = [](int fd) {
+        bool failing = intercepted("close", label_of(fd));
+        plan.opened.erase(fd);
+        int closed = real()->close(fd);
+        return failing ? -1 : closed;
+    };
+    calls.rename = [](const char* from, const char* to) {
+        return intercepted("rename", label_of(from) + " " + label_of(to)) ? -1 : real()->rename(from, to);
+    };
+    calls.link = [](const char* from, const char* to) {
+        return intercepted("link", label_of(from) + " " + label_of(to)) ? -1 : real()->link(from, to);
+    };
+    calls.unlink = [](const char* path) {
+        return intercepted("unlink", label_of(path)) ? -1 : real()->unlink(path);
+    };
+    calls.carries_attributes = [](int fd) {
+        return intercepted("attributes", label_of(fd)) ? -1 : real()->carries_attributes(fd);
+    };
+    calls.inode_flags = [](int fd, unsigned long* flags) {
+        return intercepted("flags", label_of(fd)) ? -1 : real()->inode_flags(fd, flags);
+    };
+    return calls;
+}
+
+std::string log_text() {
+    std::string text;
+    for (const std::string& entry : plan.log) {
+        text += entry + "\n";
+    }
+    return text;
+}
+
+// An old content longer than one read of the copy, and than the new content.
+const std::string old_content = [] {
+    std::string content;
+    for (int line = 0; content.size() < 100000; ++line) {
+        content += "old line " + std::to_string(line) + "\n";
+    }
+    return content;
+}();
+
+// The three ways a file is put in place, each from its own directory.
+enum class Way { new_file, renamed, in_place };
+struct WayCase {
+    Way way;
+    const char* name;
+};
+constexpr WayCase ways[] = {{Way::new_file, "new file"}, {Way::renamed, "renamed"}, {Way::in_place, "in place"}};
+
+class ReplacementCalls : public FileReplacement {
+protected:
+    static void set_up(Way way) {
+        clear_directory();
+        if (way != Way::new_file) {
+            write_old("Smith.app", old_content);
+        }
+        if (way == Way::in_place) {
+            ASSERT_EQ(link("Smith.app", "Other.app"), 0);  // a second link: the file is rewritten in place
+        }
+    }
+
+    // What the listing may hold besides the name, the other link and the kept copy: temporaries.
+    static bool only_temporaries_beside(const std::string& listing) {
+        size_t start = 0;
+        while (start < listing.size()) {
+            size_t end = listing.find(' ', start);
+            end = end == std::string::npos ? listing.size() : end;
+            std::string name = listing.substr(start, end - start);
+            bool known = name == "Smith.app" || name == "Other.app" || name == "Smith.app~";
+            if (!known && name.rfind(".Smith.app.", 0) != 0) {
+                return false;
+            }
+            start = end + 1;
+        }
+        return true;
+    }
+
+    static bool has_temporary(const std::string& listing) {
+        return listing.find(".Smith.app.") != std::string::npos;
+    }
+
+    // After a failure: the old content whole under the name, or whole in the copy that the result
+    // names; the new content only when written; nothing else left but after a failed unlink.
+    static void expect_failure_kept_the_promise(Way way, const Replacement& replacement, const std::string& context) {
+        std::string named = read_whole_file("Smith.app");
+        std::string listing = list_files(".");
+        bool copy = status_of("Smith.app~").st_nlink != 0;
+        EXPECT_EQ(copy, replacement.copy_kept) << context << ": " << listing;
+        if (copy) {
+            EXPECT_EQ(read_whole_file("Smith.app~"), old_content) << context;
+        }
+        if (replacement.result == ReplaceResult::written) {
+            EXPECT_EQ(named, new_content) << context;
+        } else if (!replacement.copy_kept) {
+            EXPECT_EQ(named, way == Way::new_file ? "" : old_content) << context;
+        }
+        if (way == Way::in_place) {
+            EXPECT_EQ(status_of("Smith.app").st_ino, status_of("Other.app").st_ino) << context;
+        }
+        bool failed_unlink = plan.fail_at > 0 && plan.fail_at <= static_cast<int>(plan.log.size()) &&
+                             plan.log[static_cast<size_t>(plan.fail_at - 1)].rfind("unlink", 0) == 0;
+        EXPECT_TRUE(!has_temporary(listing) || failed_unlink) << context << ": " << listing;
+        EXPECT_TRUE(only_temporaries_beside(listing)) << context << ": " << listing;
+    }
+
+    // After a kill: the old content whole under the name or in the kept copy, or the new one whole
+    // under the name; any temporary is never the only copy of the old content.
+    static void expect_kill_kept_the_promise(Way way, const std::string& context) {
+        std::string named = read_whole_file("Smith.app");
+        std::string kept = read_whole_file("Smith.app~");
+        std::string listing = list_files(".");
+        if (way == Way::new_file) {
+            EXPECT_TRUE(named.empty() || named == new_content) << context << ": " << named.size() << " bytes";
+        } else {
+            EXPECT_TRUE(named == old_content || named == new_content || kept == old_content)
+                << context << ": " << named.size() << " bytes under the name, " << kept.size() << " kept";
+        }
+        if (way == Way::in_place) {
+            EXPECT_EQ(status_of("Smith.app").st_ino, status_of("Other.app").st_ino) << context;
+        }
+        EXPECT_TRUE(only_temporaries_beside(listing)) << context << ": " << listing;
+    }
+
+    // In a child, the new content's write sending a signal halfway; gives the child's wait status.
+    static int status_of_a_write_sending(int signal_number, bool ignored) {
+        pid_t child = fork();
+        if (child == 0) {
+            rlimit no_core{0, 0};
+            setrlimit(RLIMIT_CORE, &no_core);
+            if (ignored) {
+                signal(signal_number, SIG_IGN);
+            }
+            static int sent;
+            sent = signal_number;
+            FileCalls calls = *real();
+            calls.write = [](int fd, const void* bytes, size_t count) -> ssize_t {
+                ssize_t written = real()->write(fd, bytes, count / 2 + 1);
+                if (count == sizeof new_content - 1 && std::memcmp(bytes, new_content, count) == 0) {
+                    kill(getpid(), sent);
+                }
+                return written;
+            };
+            _exit(replace(&calls).result == ReplaceResult::written ? 0 : 1);
+        }
+        int status = 0;
+        return wait_for_child(child, &status, 5000, "the child sent a signal during the write") ? status : -1;
+    }
+
+    // The calls of a run that nothing disturbs.
+    static int calls_of_a_clean_run(Way way) {
+        set_up(way);
+        start_plan();
+        FileCalls calls = planned_calls();
+        EXPECT_EQ(replace(&calls).result, ReplaceResult::written);
+        return plan.count;
+    }
+};
+
+// Where each entry first stands in the log, or -1.
+int position_of(const std::string& entry) {
+    for (size_t index = 0; index < plan.log.size(); ++index) {
+        if (plan.log[index] == entry) {
+            return static_cast<int>(index);
+        }
+    }
+    return -1;
+}
+
+TEST_F(ReplacementCalls, RenamedTemporaryIsOnDiskBeforeTheRenameAndTheDirectoryAfter) {
+    set_up(Way::renamed);
+    start_plan();
+    FileCalls calls = planned_calls();
+    ASSERT_EQ(replace(&calls).result, ReplaceResult::written);
+    int written = position_of("write temporary");
+    int mode = static_cast<int>(plan.log.size());
+    for (size_t index = static_cast<size_t>(written); index < plan.log.size(); ++index) {
+        if (plan.log[index] == "change_mode temporary") {
+            mode = static_cast<int>(index);
+            break;
+        }
+    }
+    int flushed = position_of("flush temporary");
+    int renamed = position_of("rename temporary Smith.app");
+    int directory_flushed = position_of("flush directory");
+    EXPECT_TRUE(written >= 0 && written < mode && mode < flushed && flushed < renamed && renamed < directory_flushed)
+        << "the mode goes on after the write, which clears set-ID bits\n" << log_text();
+}
+
+// The copy is whole, on disk and under its final name, that name on disk, before the old file is
+// first touched; the old file is cut to nothing, on disk, before the new content goes in.
+TEST_F(ReplacementCalls, InPlaceCopyIsOnDiskUnderItsNameBeforeTheOldFileIsTouched) {
+    set_up(Way::in_place);
+    start_plan();
+    FileCalls calls = planned_calls();
+    ASSERT_EQ(replace(&calls).result, ReplaceResult::written);
+    int copy_flushed = position_of("flush temporary");
+    int named = position_of("link temporary Smith.app~");
+    int temporary_gone = position_of("unlink temporary");
+    int directory_flushed = position_of("flush directory");
+    int cut = position_of("truncate Smith.app");
+    int cut_flushed = position_of("flush Smith.app");
+    int first_write = position_of("write Smith.app");
+    EXPECT_TRUE(copy_flushed >= 0 && copy_flushed < named && named < temporary_gone && temporary_gone < directory_flushed &&
+                directory_flushed < cut && cut < cut_flushed && cut_flushed < first_write)
+        << log_text();
+    EXPECT_GT(position_of("unlink Smith.app~"), first_write) << log_text();
+    EXPECT_EQ(list_files("."), "Other.app Smith.app");
+}
+
+TEST_F(ReplacementCalls, EveryCallFailingKeepsTheOldContent) {
+    for (const WayCase& way : ways) {
+        int count = calls_of_a_clean_run(way.way);
+        for (int error : {EIO, ENOSPC, EFBIG}) {
+            for (int failing = 1; failing <= count; ++failing) {
+                set_up(way.way);
+                start_plan(failing, error);
+                FileCalls calls = planned_calls();
+                Replacement replacement = replace(&calls);
+                std::string context = std::string(way.name) + ", call " + std::to_string(failing) + " (" +
+                                      plan.log[static_cast<size_t>(failing - 1)] + ") failing with " +
+                                      std::strerror(error);
+                expect_failure_kept_the_promise(way.way, replacement, context);
+            }
+        }
+    }
+}
+
+TEST_F(ReplacementCalls, KillAtEveryCallKeepsTheOldContent) {
+    for (const WayCase& way : ways) {
+        int count = calls_of_a_clean_run(way.way);
+        for (int killed = 1; killed <= count + 1; ++killed) {
+            set_up(way.way);
+            pid_t child = fork();
+            if (child == 0) {
+                start_plan(0, 0, killed);
+                FileCalls calls = planned_calls();
+                replace(&calls);
+                kill(getpid(), SIGKILL);  // after the last call
+            }
+            int status = 0;
+            ASSERT_TRUE(wait_for_child(child, &status, 10000, "the child killed at a call"));
+            ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+            expect_kill_kept_the_promise(way.way, std::string(way.name) + ", killed before call " +
+                                                      std::to_string(killed));
+        }
+    }
+}
+
+// A file system that cannot flush (EINVAL) has done all it can: the file is written.
+TEST_F(ReplacementCalls, FlushThatTheFileSystemCannotDoIsNoFailure) {
+    for (const WayCase& way : ways) {
+        set_up(way.way);
+        start_plan();
+        FileCalls calls = planned_calls();
+        calls.flush_to_disk = [](int) {
+            errno = EINVAL;
+            return -1;
+        };
+        Replacement replacement = replace(&calls);
+        EXPECT_EQ(replacement.result, ReplaceResult::written) << way.name;
+        EXPECT_EQ(read_whole_file("Smith.app"), new_content) << way.name;
+        EXPECT_FALSE(replacement.copy_kept) << way.name;
+    }
+}
+
+// A file planted at the temporary's name the moment before it is created is neither opened nor
+// written over: another name is taken.
+TEST_F(ReplacementCalls, FileAtTheTemporarysNameIsLeftAlone) {
+    for (const WayCase& way : ways) {
+        set_up(way.way);
+        start_plan();
+        FileCalls calls = planned_calls();
+        static bool plant;
+        plant = true;
+        calls.open = [](const char* path, int flags, mode_t mode) {
+            if ((flags & O_CREAT) != 0 && plant) {
+                plant = false;
+                write_old(path, "planted");
+            }
+            return real()->open(path, flags, mode);
+        };
+        EXPECT_EQ(replace(&calls).result, ReplaceResult::written) << way.name;
+        EXPECT_EQ(read_whole_file("Smith.app"), new_content) << way.name;
+        std::string listing = list_files(".");
+        ASSERT_TRUE(has_temporary(listing)) << way.name << ": " << listing;
+        std::string planted = listing.substr(listing.find(".Smith.app."), 17);
+        EXPECT_EQ(read_whole_file(planted), "planted") << way.name;
+    }
+}
+
+// The old file swapped for another between the rewrite and the put-back: the other file is left
+// alone, a FIFO is not waited on, and the old content stays in the kept copy.
+TEST_F(ReplacementCalls, PutBackAfterTheFileWasSwappedLeavesTheCopy) {
+    for (bool fifo : {false, true}) {
+        set_up(Way::in_place);
+        if (fifo) {
+            ASSERT_EQ(mkfifo("Swapped.app", 0644), 0);
+        } else {
+            write_old("Swapped.app", "another file");
+        }
+        start_plan();
+        FileCalls calls = planned_calls();
+        calls.close = [](int fd) {
+            bool old_file = label_of(fd) == "Smith.app";
+            plan.opened.erase(fd);
+            real()->close(fd);
+            if (old_file) {
+                rename("Swapped.app", "Smith.app");
+                errno = EIO;
+                return -1;
+            }
+            return 0;
+        };
+        // In a child, so that a wait on the FIFO, with every ending signal held, fails the test
+        // rather than hanging it.
+        pid_t child = fork();
+        if (child == 0) {
+            Replacement replacement = replace(&calls);
+            _exit(replacement.result == ReplaceResult::not_written && replacement.copy_kept ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_TRUE(wait_for_child(child, &status, 5000, "the put-back onto a swapped file"));
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "not written, the copy kept: " << status;
+        EXPECT_EQ(read_whole_file("Smith.app~"), old_content);
+        if (!fifo) {
+            EXPECT_EQ(read_whole_file("Smith.app"), "another file");
+        }
+        EXPECT_EQ(list_files("."), "Other.app Smith.app Smith.app~");
+    }
+}
+
+// A put-back that fails leaves the copy and says so.
+TEST_F(ReplacementCalls, FailedPutBackKeepsTheCopy) {
+    set_up(Way::in_place);
+    start_plan();
+    FileCalls calls = planned_calls();
+    calls.flush_to_disk = [](int fd) {
+        static int flushes_of_the_file = 0;
+        if (label_of(fd) == "Smith.app" && ++flushes_of_the_file >= 2) {
+            errno = EIO;  // the cut goes to disk, nothing after it
+            return -1;
+        }
+        return real()->flush_to_disk(fd);
+    };
+    Replacement replacement = replace(&calls);
+    EXPECT_EQ(replacement.result, ReplaceResult::not_written);
+    EXPECT_TRUE(replacement.copy_kept);
+    EXPECT_EQ(read_whole_file("Smith.app~"), old_content);
+    EXPECT_EQ(list_files("."), "Other.app Smith.app Smith.app~");
+}
+
+// A fault signal during the write removes a temporary holding the new content, then ends the
+// program as it would have; during an in-place rewrite it leaves the kept copy. One the caller
+// ignored stays ignored.
+TEST_F(ReplacementCalls, FaultSignalDuringTheWrite) {
+    for (int signal_number : {SIGABRT, SIGSEGV, SIGBUS, SIGTRAP, SIGSYS, SIGFPE}) {
+        for (Way way : {Way::renamed, Way::in_place}) {
+            std::string context = std::string(strsignal(signal_number)) + (way == Way::in_place ? ", in place" : "");
+            set_up(way);
+            int status = status_of_a_write_sending(signal_number, false);
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << context << ": " << status;
+            if (way == Way::renamed) {
+                EXPECT_EQ(read_whole_file("Smith.app"), old_content) << context;
+                EXPECT_EQ(list_files("."), "Smith.app") << context;
+            } else {
+                EXPECT_EQ(read_whole_file("Smith.app~"), old_content) << context;
+                EXPECT_EQ(list_files("."), "Other.app Smith.app Smith.app~") << context;
+            }
+            set_up(way);
+            status = status_of_a_write_sending(signal_number, true);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << context << ", ignored: " << status;
+            EXPECT_EQ(read_whole_file("Smith.app"), new_content) << context << ", ignored";
+        }
+    }
+}
+
+// An ending signal sent during the write waits until the file is in place, then takes effect.
+TEST_F(ReplacementCalls, EndingSignalDuringTheWriteTakesEffectOnceTheFileIsInPlace) {
+    for (Way way : {Way::renamed, Way::in_place}) {
+        set_up(way);
+        int status = status_of_a_write_sending(SIGTERM, false);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+        EXPECT_EQ(read_whole_file("Smith.app"), new_content);
+        EXPECT_EQ(list_files("."), way == Way::renamed ? "Smith.app" : "Other.app Smith.app");
+    }
+}
+
+}  // namespace
