@@ -45,7 +45,7 @@ int flush_to_disk(int fd) {
 }
 
 // A file system without attributes carries none.
-bool has_none(int error) {
+[[maybe_unused]] bool has_none(int error) {
     return error == ENOTSUP || error == EOPNOTSUPP;
 }
 
