@@ -9,12 +9,7 @@ constexpr std::uint8_t empty_glyphs[] = {0x00, blank, 0xFF};
 constexpr int background_bits = 0x70;
 
 bool shows_something(const ConsoleCell& cell, TextAttribute cleared) {
-    for (std::uint8_t empty : empty_glyphs) {
-        if (cell.character == empty) {
-            return (cell.attribute & background_bits) != (cleared & background_bits);
-        }
-    }
-    return true;
+    return !console_cell_is_blank(cell) || (cell.attribute & background_bits) != (cleared & background_bits);
 }
 
 void fill_row(ConsoleScreen* screen, int row, TextAttribute attribute) {
@@ -43,6 +38,15 @@ void line_feed(ConsoleScreen* screen) {
 }
 
 }  // namespace
+
+bool console_cell_is_blank(const ConsoleCell& cell) {
+    for (std::uint8_t empty : empty_glyphs) {
+        if (cell.character == empty) {
+            return true;
+        }
+    }
+    return false;
+}
 
 void console_start(Console* console, ConsoleDevice device) {
     console->screen.attribute = start_attribute;

@@ -8,6 +8,10 @@ struct ConsoleCell {
     TextAttribute attribute;
 };
 
+// Whether the cell's glyph is empty (NUL, the blank, the no-break space), so that only its
+// background shows.
+bool console_cell_is_blank(const ConsoleCell& cell);
+
 // Everything the screen shows, plus what is waiting to reach the terminal.
 struct ConsoleScreen {
     ConsoleCell cells[screen_rows][screen_columns];

@@ -31,8 +31,10 @@ constexpr char sequence_line_feed[] = "\n";
 constexpr char sequence_restore_on_new_line[] = "\x1b[0m\r\n\x1b[?25h\x1b[?7h";
 constexpr char sequence_restore[] = "\x1b[0m\x1b[?25h\x1b[?7h";
 
-// CUP, ECMA-48 8.3.21: cursor to row, column (1-based; omitted parameters are 1).
+// CUP, ECMA-48 8.3.21: cursor to row, column (1-based; omitted parameters are 1). At most this
+// long, for the largest row and column a window size holds.
 void append_cursor_position(OutputBuffer* out, int row, int column);
+constexpr int cursor_position_longest = sizeof "\x1b[65535;65535H" - 1;
 // CHA, ECMA-48 8.3.9: cursor to column of the same row.
 void append_cursor_column(OutputBuffer* out, int column);
 // CUF, ECMA-48 8.3.20, and CUB, 8.3.18: cursor right or left by count.

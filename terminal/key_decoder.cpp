@@ -1,6 +1,10 @@
-// The key decoder: control bytes, escape sequences (ECMA-48 CSI and SS3 forms), UTF-8, and the
-// strings, reports and overlong sequences that are no key and are swallowed whole.
+// The key decoder: a parser with one table of byte ranges for each of its states, after ECMA-48's
+// byte classes (5.4: parameter bytes 0x30-0x3F, intermediate bytes 0x20-0x2F, final bytes
+// 0x40-0x7E), RFC 3629's UTF-8 and the terminals' key forms. Keys are matched exactly; any other
+// sequence, string or report is parsed to its end and swallowed whole.
 #include "terminal/key_decoder.h"
+
+#include <cstddef>
 
 #include "console/cp437_glyphs.h"
 #include "terminal/key_table.h"
@@ -8,27 +12,186 @@
 namespace {
 
 constexpr unsigned char escape = 0x1B;
-constexpr unsigned char bell = 0x07;
-// CAN and SUB cancel a control string (ECMA-48 8.3.6 and 8.3.148); 0x9C is the 8-bit ST.
-constexpr unsigned char cancel = 0x18;
-constexpr unsigned char substitute = 0x1A;
-constexpr unsigned char string_terminator = 0x9C;
 
 // No key sends more; a longer sequence is no key, and the rest of it is skipped as it comes.
 constexpr int longest_sequence = 32;
+constexpr int most_parameters = 4;
+// An X10 mouse report: CSI M and three values, button, column and row.
+constexpr int mouse_report_values = 3;
 
 // The PC codes that the console and the editors act on rather than show (bell, backspace, line
 // feed, carriage return): a glyph that comes as UTF-8 and stands for one of them is no key.
 constexpr unsigned char acting_codes[] = {7, 8, 10, 13};
-constexpr int most_parameters = 4;
 
-// The bytes after ESC that open a control string: OSC, DCS, APC, PM and SOS (ECMA-48 8.3.89,
-// 8.3.27, 8.3.2, 8.3.94, 8.3.128).
-constexpr char string_introducers[] = "]P_^X";
+// What a byte does in a state.
+enum class Act : std::uint8_t {
+    // Ground.
+    byte_key,    // a key of its own
+    eight_bit,   // no part of UTF-8: the PC code itself, from an 8-bit terminal
+    escape_byte, // ESC: a key, Alt with a key, or the start of a sequence or string
+    utf8_lead,   // the first byte of a UTF-8 character; the row's state checks the second
+    // UTF-8 after its lead.
+    utf8_next,    // one more byte of the character
+    utf8_broken,  // no UTF-8 after all: the lead is an 8-bit code of its own
+    // After ESC.
+    csi,             // ESC [ (ECMA-48 8.3.16)
+    ss3,             // ESC O (8.3.143), also with parameters as old xterms send them
+    control_string,  // ESC ] P _ ^ X: OSC, DCS, APC, PM, SOS (8.3.89, 8.3.27, 8.3.2, 8.3.94, 8.3.128)
+    alt_prefix,      // ESC ESC: rxvt's Alt before a key's own sequence
+    back_tab,        // ESC Tab: the Linux console's Shift-Tab
+    alt_key,         // Alt with the key of this byte, or Escape alone when the PC has none
+    // After ESC ESC.
+    alt_csi,
+    alt_ss3,
+    lone_escape,  // the first ESC was the Escape key
+    // In a control sequence.
+    mouse,           // CSI M: an X10 report, or its UTF-8 form (mode 1005)
+    linux_function,  // CSI [: the Linux console's F1-F5, one final byte after it
+    digit,
+    separator,    // ';' between parameters
+    private_byte, // ':' or a private marker '<' '=' '>' '?': no key has one
+    rxvt_dollar,  // '$' after one parameter: rxvt's Shift forms of the editing keys, or an intermediate
+    intermediate,
+    parameter_after_intermediate,  // no grammar allows it: the sequence is ignored to its final byte
+    final_byte,
+    cancel,     // CAN or SUB: the sequence ends here, and they are nothing themselves (8.3.6, 8.3.148)
+    broken_off, // a byte that no sequence holds: the sequence ends before it, and it stays
+    // In a control string.
+    string_text,
+    string_end,     // BEL, ST (0x9C), CAN or SUB: the string ends with it
+    string_escape,  // ESC: ST as ESC \, or the start of something else
+    string_utf8,    // a UTF-8 character inside the string, passed over whole
+    string_c2,      // C2: ST in its UTF-8 form (C2 9C), or the lead of another character
+    // In a mouse report.
+    mouse_value,
+    mouse_utf8_lead,  // the last value's byte may begin its two-byte UTF-8 form
+};
 
-// An X10 mouse report: CSI M and three values, button, column and row, each one byte, or in the
-// UTF-8 form (mode 1005) two bytes past 95.
-constexpr int mouse_report_values = 3;
+struct ByteRange {
+    unsigned char first;
+    unsigned char last;
+    Act act;
+};
+
+template <std::size_t N>
+constexpr bool covers_every_byte_once(const ByteRange (&table)[N]) {
+    int next = 0;
+    for (const ByteRange& range : table) {
+        if (range.first != next || range.last < range.first) {
+            return false;
+        }
+        next = range.last + 1;
+    }
+    return next == 256;
+}
+
+template <std::size_t N>
+constexpr Act act_of(const ByteRange (&table)[N], unsigned char byte) {
+    for (const ByteRange& range : table) {
+        if (byte <= range.last) {
+            return range.act;
+        }
+    }
+    return table[N - 1].act;
+}
+
+// The first byte of a key.
+constexpr ByteRange ground[] = {
+    {0x00, 0x1A, Act::byte_key}, {0x1B, 0x1B, Act::escape_byte},     {0x1C, 0x7F, Act::byte_key},
+    {0x80, 0xC1, Act::eight_bit}, {0xC2, 0xF4, Act::utf8_lead}, {0xF5, 0xFF, Act::eight_bit},
+};
+static_assert(covers_every_byte_once(ground));
+
+// The second byte of UTF-8, whose range after some leads also rules out overlong forms and
+// surrogates (RFC 3629, section 4), and every later byte.
+constexpr ByteRange utf8_tail[] = {
+    {0x00, 0x7F, Act::utf8_broken}, {0x80, 0xBF, Act::utf8_next}, {0xC0, 0xFF, Act::utf8_broken}};
+constexpr ByteRange utf8_after_e0[] = {
+    {0x00, 0x9F, Act::utf8_broken}, {0xA0, 0xBF, Act::utf8_next}, {0xC0, 0xFF, Act::utf8_broken}};
+constexpr ByteRange utf8_after_ed[] = {
+    {0x00, 0x7F, Act::utf8_broken}, {0x80, 0x9F, Act::utf8_next}, {0xA0, 0xFF, Act::utf8_broken}};
+constexpr ByteRange utf8_after_f0[] = {
+    {0x00, 0x8F, Act::utf8_broken}, {0x90, 0xBF, Act::utf8_next}, {0xC0, 0xFF, Act::utf8_broken}};
+constexpr ByteRange utf8_after_f4[] = {
+    {0x00, 0x7F, Act::utf8_broken}, {0x80, 0x8F, Act::utf8_next}, {0x90, 0xFF, Act::utf8_broken}};
+static_assert(covers_every_byte_once(utf8_tail) && covers_every_byte_once(utf8_after_e0) &&
+              covers_every_byte_once(utf8_after_ed) && covers_every_byte_once(utf8_after_f0) &&
+              covers_every_byte_once(utf8_after_f4));
+
+// After ESC.
+constexpr ByteRange after_escape[] = {
+    {0x00, 0x08, Act::alt_key},        {0x09, 0x09, Act::back_tab},       {0x0A, 0x1A, Act::alt_key},
+    {0x1B, 0x1B, Act::alt_prefix},     {0x1C, 0x4E, Act::alt_key},        {0x4F, 0x4F, Act::ss3},
+    {0x50, 0x50, Act::control_string}, {0x51, 0x57, Act::alt_key},        {0x58, 0x58, Act::control_string},
+    {0x59, 0x5A, Act::alt_key},        {0x5B, 0x5B, Act::csi},            {0x5C, 0x5C, Act::alt_key},
+    {0x5D, 0x5D, Act::control_string}, {0x5E, 0x5F, Act::control_string}, {0x60, 0xFF, Act::alt_key},
+};
+static_assert(covers_every_byte_once(after_escape));
+
+// After ESC ESC.
+constexpr ByteRange after_alt_prefix[] = {
+    {0x00, 0x4E, Act::lone_escape}, {0x4F, 0x4F, Act::alt_ss3},     {0x50, 0x5A, Act::lone_escape},
+    {0x5B, 0x5B, Act::alt_csi},     {0x5C, 0xFF, Act::lone_escape},
+};
+static_assert(covers_every_byte_once(after_alt_prefix));
+
+// The parameter bytes of a control sequence, and what may end them. Its first byte after CSI
+// may open a mouse report or the Linux console's function keys instead.
+constexpr ByteRange sequence_parameters[] = {
+    {0x00, 0x17, Act::broken_off},    {0x18, 0x18, Act::cancel},        {0x19, 0x19, Act::broken_off},
+    {0x1A, 0x1A, Act::cancel},        {0x1B, 0x1F, Act::broken_off},    {0x20, 0x23, Act::intermediate},
+    {0x24, 0x24, Act::rxvt_dollar},   {0x25, 0x2F, Act::intermediate},  {0x30, 0x39, Act::digit},
+    {0x3A, 0x3A, Act::private_byte},  {0x3B, 0x3B, Act::separator},     {0x3C, 0x3F, Act::private_byte},
+    {0x40, 0x7E, Act::final_byte},    {0x7F, 0xFF, Act::broken_off},
+};
+constexpr ByteRange csi_first[] = {
+    {0x00, 0x17, Act::broken_off},    {0x18, 0x18, Act::cancel},        {0x19, 0x19, Act::broken_off},
+    {0x1A, 0x1A, Act::cancel},        {0x1B, 0x1F, Act::broken_off},    {0x20, 0x23, Act::intermediate},
+    {0x24, 0x24, Act::rxvt_dollar},   {0x25, 0x2F, Act::intermediate},  {0x30, 0x39, Act::digit},
+    {0x3A, 0x3A, Act::private_byte},  {0x3B, 0x3B, Act::separator},     {0x3C, 0x3F, Act::private_byte},
+    {0x40, 0x4C, Act::final_byte},    {0x4D, 0x4D, Act::mouse},         {0x4E, 0x5A, Act::final_byte},
+    {0x5B, 0x5B, Act::linux_function}, {0x5C, 0x7E, Act::final_byte},   {0x7F, 0xFF, Act::broken_off},
+};
+// The intermediate bytes, then the final byte.
+constexpr ByteRange sequence_intermediates[] = {
+    {0x00, 0x17, Act::broken_off},   {0x18, 0x18, Act::cancel},       {0x19, 0x19, Act::broken_off},
+    {0x1A, 0x1A, Act::cancel},       {0x1B, 0x1F, Act::broken_off},   {0x20, 0x2F, Act::intermediate},
+    {0x30, 0x3F, Act::parameter_after_intermediate},                  {0x40, 0x7E, Act::final_byte},
+    {0x7F, 0xFF, Act::broken_off},
+};
+// The rest of a sequence that is no key, however long: skipped to its final byte.
+constexpr ByteRange sequence_ignored[] = {
+    {0x00, 0x17, Act::broken_off}, {0x18, 0x18, Act::cancel},     {0x19, 0x19, Act::broken_off},
+    {0x1A, 0x1A, Act::cancel},     {0x1B, 0x1F, Act::broken_off}, {0x20, 0x3F, Act::intermediate},
+    {0x40, 0x7E, Act::final_byte}, {0x7F, 0xFF, Act::broken_off},
+};
+// The one byte after CSI [.
+constexpr ByteRange linux_function_final[] = {
+    {0x00, 0x17, Act::broken_off}, {0x18, 0x18, Act::cancel},     {0x19, 0x19, Act::broken_off},
+    {0x1A, 0x1A, Act::cancel},     {0x1B, 0x3F, Act::broken_off}, {0x40, 0x7E, Act::final_byte},
+    {0x7F, 0xFF, Act::broken_off},
+};
+static_assert(covers_every_byte_once(sequence_parameters) && covers_every_byte_once(csi_first) &&
+              covers_every_byte_once(sequence_intermediates) && covers_every_byte_once(sequence_ignored) &&
+              covers_every_byte_once(linux_function_final));
+
+// The text of a control string up to its terminator; its UTF-8 characters are passed over whole,
+// so that a 9C inside one is no ST.
+constexpr ByteRange string_bytes[] = {
+    {0x00, 0x06, Act::string_text}, {0x07, 0x07, Act::string_end},   {0x08, 0x17, Act::string_text},
+    {0x18, 0x18, Act::string_end},  {0x19, 0x19, Act::string_text},  {0x1A, 0x1A, Act::string_end},
+    {0x1B, 0x1B, Act::string_escape}, {0x1C, 0x9B, Act::string_text}, {0x9C, 0x9C, Act::string_end},
+    {0x9D, 0xC1, Act::string_text}, {0xC2, 0xC2, Act::string_c2},    {0xC3, 0xF4, Act::string_utf8},
+    {0xF5, 0xFF, Act::string_text},
+};
+static_assert(covers_every_byte_once(string_bytes));
+
+// The values of a mouse report: one byte each in the X10 form; the last may instead begin the
+// two-byte UTF-8 form of mode 1005, for a row past 95.
+constexpr ByteRange mouse_values[] = {{0x00, 0xFF, Act::mouse_value}};
+constexpr ByteRange mouse_last_value[] = {
+    {0x00, 0xC1, Act::mouse_value}, {0xC2, 0xDF, Act::mouse_utf8_lead}, {0xE0, 0xFF, Act::mouse_value}};
+static_assert(covers_every_byte_once(mouse_values) && covers_every_byte_once(mouse_last_value));
 
 KeyDecodeResult key_result(int used, KeyStroke key) {
     return KeyDecodeResult{KeyDecodeStatus::key, used, key};
@@ -42,102 +205,124 @@ KeyDecodeResult need_more() {
     return KeyDecodeResult{KeyDecodeStatus::need_more, 0, KeyStroke{0, 0}};
 }
 
-// A control sequence not finished within the bytes so far: longer than any key's, its bytes are
-// taken now and the rest are skipped as they come.
-KeyDecodeResult sequence_need_more(KeyDecoder* decoder, int length) {
-    if (length >= longest_sequence) {
-        decoder->skipping = KeySkip::control_sequence;
-        return swallowed(length);
-    }
-    return need_more();
+bool is_continuation(unsigned char byte) {
+    return act_of(utf8_tail, byte) == Act::utf8_next;
 }
 
-// CAN and SUB cancel a control sequence or string and are themselves nothing (ECMA-48 8.3.6, 8.3.148).
-bool cancels(unsigned char byte) {
-    return byte == cancel || byte == substitute;
-}
-
+// A UTF-8 character's size from its lead, and the table its second byte takes.
 int utf8_size(unsigned char lead) {
     return lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
 }
 
-// The bytes of a control string up to and including its terminator (BEL, ST as ESC \, 0x9C or
-// its UTF-8 form, or CAN or SUB); the string's own UTF-8 characters are passed over whole. Gives
-// the bytes taken, the skip ending with the string. An ESC or UTF-8 character cut off at the end
-// waits for the next read; an ESC that begins anything else ends the string before it.
-int skip_control_string(KeyDecoder* decoder, const unsigned char* bytes, int length) {
-    for (int index = 0; index < length;) {
-        unsigned char byte = bytes[index];
-        if (byte == bell || byte == string_terminator || byte == cancel || byte == substitute) {
-            decoder->skipping = KeySkip::none;
-            return index + 1;
-        }
-        if (byte == escape) {
-            if (index + 1 == length) {
-                return index;
-            }
-            decoder->skipping = KeySkip::none;
-            return bytes[index + 1] == '\\' ? index + 2 : index;
-        }
-        if (byte < 0xC2 || byte > 0xF4) {
-            ++index;
-            continue;
-        }
-        int size = utf8_size(byte);
-        int taken = 1;
-        while (taken < size && index + taken < length && bytes[index + taken] >= 0x80 && bytes[index + taken] <= 0xBF) {
-            ++taken;
-        }
-        if (taken < size && index + taken == length) {
-            return index;
-        }
-        if (byte == 0xC2 && taken == 2 && bytes[index + 1] == string_terminator) {
-            decoder->skipping = KeySkip::none;
-            return index + 2;
-        }
-        index += taken;
+Act utf8_second(unsigned char lead, unsigned char byte) {
+    switch (lead) {
+    case 0xE0:
+        return act_of(utf8_after_e0, byte);
+    case 0xED:
+        return act_of(utf8_after_ed, byte);
+    case 0xF0:
+        return act_of(utf8_after_f0, byte);
+    case 0xF4:
+        return act_of(utf8_after_f4, byte);
+    default:
+        return act_of(utf8_tail, byte);
     }
-    return length;
 }
 
-bool ends_in_terminator(const unsigned char* bytes, int end) {
-    if (end == 0) {
-        return false;
+// How the text of a control string ended in the bytes so far.
+enum class StringEnd : std::uint8_t {
+    open,        // not yet: all of it taken
+    cut,         // not yet, and an ESC or a UTF-8 character is cut off at the end: taken up to it
+    terminated,  // by its terminator, taken with it
+    broken_off,  // by an ESC that begins something else, which is left
+};
+
+struct StringScan {
+    StringEnd end;
+    int taken;
+};
+
+StringScan scan_string(const unsigned char* bytes, int length) {
+    for (int index = 0; index < length;) {
+        unsigned char byte = bytes[index];
+        switch (act_of(string_bytes, byte)) {
+        case Act::string_end:
+            return StringScan{StringEnd::terminated, index + 1};
+        case Act::string_escape:
+            if (index + 1 == length) {
+                return StringScan{StringEnd::cut, index};
+            }
+            return bytes[index + 1] == '\\' ? StringScan{StringEnd::terminated, index + 2}
+                                            : StringScan{StringEnd::broken_off, index};
+        case Act::string_c2:
+            if (index + 1 == length) {
+                return StringScan{StringEnd::cut, index};
+            }
+            if (bytes[index + 1] == 0x9C) {
+                return StringScan{StringEnd::terminated, index + 2};
+            }
+            index += is_continuation(bytes[index + 1]) ? 2 : 1;
+            break;
+        case Act::string_utf8: {
+            int size = utf8_size(byte);
+            int taken = 1;
+            while (taken < size && index + taken < length && is_continuation(bytes[index + taken])) {
+                ++taken;
+            }
+            if (taken < size && index + taken == length) {
+                return StringScan{StringEnd::cut, index};
+            }
+            index += taken;
+            break;
+        }
+        default:
+            ++index;
+            break;
+        }
     }
-    unsigned char last = bytes[end - 1];
-    if (last == bell || last == string_terminator || cancels(last)) {
-        return true;
-    }
-    return end >= 2 && bytes[end - 2] == escape && last == '\\';
+    return StringScan{StringEnd::open, length};
 }
 
 // Where the text of a control string ends: just past its terminator, or 0 while none has come.
 // An ESC that begins something else does not end it here: typed keys may follow Alt-P at once.
 int string_terminated_at(const unsigned char* bytes, int length) {
     for (int at = 0; at < length;) {
-        KeyDecoder probe{KeySkip::control_string};
-        int end = at + skip_control_string(&probe, bytes + at, length - at);
-        if (probe.skipping != KeySkip::none) {
+        StringScan scan = scan_string(bytes + at, length - at);
+        if (scan.end == StringEnd::terminated) {
+            return at + scan.taken;
+        }
+        if (scan.end != StringEnd::broken_off) {
             return 0;
         }
-        if (end > at && ends_in_terminator(bytes, end)) {
-            return end;
-        }
-        at = end + 1;  // past the ESC that broke it off
+        at += scan.taken + 1;  // past the ESC that broke it off
     }
     return 0;
+}
+
+// The rest of a control string being skipped: taken up to and with its terminator, or up to an
+// ESC that begins something else; an ESC or UTF-8 character cut off at the end waits.
+int skip_control_string(KeyDecoder* decoder, const unsigned char* bytes, int length) {
+    StringScan scan = scan_string(bytes, length);
+    if (scan.end == StringEnd::terminated || scan.end == StringEnd::broken_off) {
+        decoder->skipping = KeySkip::none;
+    }
+    return scan.taken;
 }
 
 // The rest of an overlong control sequence: parameter and intermediate bytes through the final
 // byte. A byte that no sequence holds ends it and is left.
 int skip_control_sequence(KeyDecoder* decoder, const unsigned char* bytes, int length) {
     for (int index = 0; index < length; ++index) {
-        if (bytes[index] >= 0x20 && bytes[index] <= 0x3F) {
+        switch (act_of(sequence_ignored, bytes[index])) {
+        case Act::intermediate:
             continue;
+        case Act::broken_off:
+            decoder->skipping = KeySkip::none;
+            return index;
+        default:
+            decoder->skipping = KeySkip::none;
+            return index + 1;
         }
-        decoder->skipping = KeySkip::none;
-        bool ends_it = (bytes[index] >= 0x40 && bytes[index] <= 0x7E) || cancels(bytes[index]);
-        return ends_it ? index + 1 : index;
     }
     return length;
 }
@@ -157,8 +342,9 @@ KeyShift shift_from_modifier(int modifier, KeyShift carried, bool alt_prefix) {
     return KeyShift::normal;
 }
 
-KeyDecodeResult sequence_key(SequenceIntroducer introducer, int number, char final_byte,
-                             KeyShift form_shift, int modifier, bool alt_prefix, int used) {
+// The key of a sequence the table knows; form_shift is the shift its form carries beyond the table's.
+KeyDecodeResult sequence_key(SequenceIntroducer introducer, int number, char final_byte, KeyShift form_shift,
+                             int modifier, bool alt_prefix, int used) {
     const KeySequence* sequence = find_key_sequence(introducer, number, final_byte);
     if (sequence == nullptr) {
         return swallowed(used);
@@ -167,103 +353,129 @@ KeyDecodeResult sequence_key(SequenceIntroducer introducer, int number, char fin
     return key_result(used, pc_keystroke(sequence->key, shift_from_modifier(modifier, carried, alt_prefix)));
 }
 
-bool is_continuation(unsigned char byte) {
-    return byte >= 0x80 && byte <= 0xBF;
-}
-
-// The rest of a mouse report from bytes[at]: any three values, so it is taken whole whatever they
-// are; a lead byte of two-byte UTF-8 before a continuation byte is one value of the 1005 form.
+// A mouse report from bytes[at]: three values of one byte each. The last is taken in the UTF-8
+// form only where a continuation byte follows its lead, which no key could begin: the one reading
+// that leaves no stray byte.
 KeyDecodeResult mouse_report(const unsigned char* bytes, int length, int at) {
-    for (int value = 0; value < mouse_report_values; ++value) {
+    for (int value = 1; value <= mouse_report_values; ++value, ++at) {
         if (at >= length) {
             return need_more();
         }
-        if (bytes[at] >= 0xC2 && bytes[at] <= 0xDF) {
-            if (at + 1 >= length) {
+        Act act = value < mouse_report_values ? act_of(mouse_values, bytes[at]) : act_of(mouse_last_value, bytes[at]);
+        if (act == Act::mouse_utf8_lead) {
+            if (at + 1 == length) {
                 return need_more();
             }
-            at += is_continuation(bytes[at + 1]) ? 2 : 1;
-        } else {
-            ++at;
+            at += is_continuation(bytes[at + 1]) ? 1 : 0;
         }
     }
     return swallowed(at);
+}
+
+// What a control sequence holds so far.
+struct Sequence {
+    int parameters[most_parameters];
+    int count;
+    bool plain;  // digits and ';' only: no private marker, no sub-parameter
+};
+
+void add_digit(Sequence* sequence, unsigned char digit) {
+    if (sequence->count == 0) {
+        sequence->count = 1;
+    }
+    if (sequence->count <= most_parameters && sequence->parameters[sequence->count - 1] < 10000) {
+        int* parameter = &sequence->parameters[sequence->count - 1];
+        *parameter = *parameter * 10 + (digit - '0');
+    }
+}
+
+// The key of a finished sequence, or none: rxvt's '^' ends the Ctrl forms and '@' the
+// Ctrl-Shift forms of the ~ keys.
+KeyDecodeResult finished_sequence(SequenceIntroducer introducer, const Sequence* sequence, unsigned char final_byte,
+                                  bool alt_prefix, int used) {
+    if (!sequence->plain || sequence->count > 2) {
+        return swallowed(used);
+    }
+    if (final_byte == '^' || final_byte == '@') {
+        return sequence_key(introducer, sequence->parameters[0], '~', KeyShift::ctrl, sequence->parameters[1],
+                            alt_prefix, used);
+    }
+    return sequence_key(introducer, sequence->parameters[0], static_cast<char>(final_byte), KeyShift::normal,
+                        sequence->parameters[1], alt_prefix, used);
 }
 
 // A control sequence after CSI or SS3 at bytes[start]: parameters, intermediates, final byte.
 KeyDecodeResult decode_sequence(KeyDecoder* decoder, const unsigned char* bytes, int length, int start,
                                 bool alt_prefix) {
     SequenceIntroducer introducer = bytes[start] == '[' ? SequenceIntroducer::csi : SequenceIntroducer::ss3;
-    int index = start + 1;
-    if (index == length) {
-        return need_more();
-    }
-    if (introducer == SequenceIntroducer::csi && bytes[index] == 'M') {
-        return mouse_report(bytes, length, index + 1);
-    }
-    if (introducer == SequenceIntroducer::csi && bytes[index] == '[') {
-        if (index + 1 == length) {
-            return need_more();
-        }
-        return sequence_key(SequenceIntroducer::linux_function, 0, static_cast<char>(bytes[index + 1]),
-                            KeyShift::normal, 0, alt_prefix, index + 2);
-    }
-    int parameters[most_parameters] = {0, 0, 0, 0};
-    int count = 0;
-    bool plain_parameters = true;  // digits and ';' only: no private marker, no sub-parameter
-    for (; index < length && bytes[index] >= 0x30 && bytes[index] <= 0x3F; ++index) {
-        unsigned char byte = bytes[index];
-        if (byte >= '0' && byte <= '9') {
-            if (count == 0) {
-                count = 1;
-            }
-            if (count <= most_parameters && parameters[count - 1] < 10000) {
-                parameters[count - 1] = parameters[count - 1] * 10 + (byte - '0');
-            }
-        } else if (byte == ';') {
-            count = count == 0 ? 2 : count + 1;
-        } else {
-            plain_parameters = false;
-        }
-    }
+    Sequence sequence{{0, 0, 0, 0}, 0, true};
     bool intermediates = false;
-    for (; index < length && bytes[index] >= 0x20 && bytes[index] <= 0x2F; ++index) {
-        // rxvt ends Shift forms of the ~ keys in '$', an intermediate byte by ECMA-48 5.4.
-        if (bytes[index] == '$' && !intermediates && count > 0) {
-            return sequence_key(introducer, parameters[0], '~', KeyShift::shift, parameters[1], alt_prefix,
-                                index + 1);
+    bool ignored = false;
+    for (int index = start + 1; index < length; ++index) {
+        unsigned char byte = bytes[index];
+        Act act = ignored         ? act_of(sequence_ignored, byte)
+                  : intermediates ? act_of(sequence_intermediates, byte)
+                  : index == start + 1 && introducer == SequenceIntroducer::csi ? act_of(csi_first, byte)
+                                                                                 : act_of(sequence_parameters, byte);
+        switch (act) {
+        case Act::mouse:
+            return mouse_report(bytes, length, index + 1);
+        case Act::linux_function:
+            if (index + 1 == length) {
+                return need_more();
+            }
+            switch (act_of(linux_function_final, bytes[index + 1])) {
+            case Act::final_byte:
+                return sequence_key(SequenceIntroducer::linux_function, 0, static_cast<char>(bytes[index + 1]),
+                                    KeyShift::normal, 0, alt_prefix, index + 2);
+            case Act::cancel:
+                return swallowed(index + 2);
+            default:
+                return swallowed(index + 1);
+            }
+        case Act::digit:
+            add_digit(&sequence, byte);
+            break;
+        case Act::separator:
+            sequence.count = sequence.count == 0 ? 2 : sequence.count + 1;
+            break;
+        case Act::private_byte:
+            sequence.plain = false;
+            break;
+        case Act::rxvt_dollar:
+            // rxvt's exact forms CSI n $, with one parameter and nothing else.
+            if (introducer == SequenceIntroducer::csi && sequence.plain && sequence.count == 1) {
+                if (find_key_sequence(SequenceIntroducer::rxvt_shift, sequence.parameters[0], '$') != nullptr) {
+                    return sequence_key(SequenceIntroducer::rxvt_shift, sequence.parameters[0], '$', KeyShift::normal,
+                                        0, alt_prefix, index + 1);
+                }
+            }
+            intermediates = true;
+            break;
+        case Act::intermediate:
+            intermediates = true;
+            break;
+        case Act::parameter_after_intermediate:
+            ignored = true;
+            break;
+        case Act::final_byte:
+            if (intermediates || ignored) {
+                return swallowed(index + 1);
+            }
+            return finished_sequence(introducer, &sequence, byte, alt_prefix, index + 1);
+        case Act::cancel:
+            return swallowed(index + 1);
+        default:
+            return swallowed(index);  // broken off by a byte that no sequence holds
         }
-        intermediates = true;
     }
-    if (index == length) {
-        return sequence_need_more(decoder, length);
+    // Not finished within the bytes so far: longer than any key's, its bytes are taken now and
+    // the rest are skipped as they come.
+    if (length >= longest_sequence) {
+        decoder->skipping = KeySkip::control_sequence;
+        return swallowed(length);
     }
-    unsigned char final_byte = bytes[index];
-    if (cancels(final_byte)) {
-        return swallowed(index + 1);
-    }
-    if (final_byte < 0x40 || final_byte > 0x7E) {
-        return swallowed(index);  // broken off by a byte that no sequence holds
-    }
-    int used = index + 1;
-    if (!plain_parameters || intermediates || count > 2) {
-        return swallowed(used);
-    }
-    // rxvt: '^' ends the Ctrl forms and '@' the Ctrl-Shift forms of the ~ keys.
-    if (final_byte == '^' || final_byte == '@') {
-        return sequence_key(introducer, parameters[0], '~', KeyShift::ctrl, parameters[1], alt_prefix, used);
-    }
-    return sequence_key(introducer, parameters[0], static_cast<char>(final_byte), KeyShift::normal,
-                        parameters[1], alt_prefix, used);
-}
-
-bool opens_control_string(unsigned char byte) {
-    for (const char* introducer = string_introducers; *introducer != '\0'; ++introducer) {
-        if (byte == static_cast<unsigned char>(*introducer)) {
-            return true;
-        }
-    }
-    return false;
+    return need_more();
 }
 
 KeyDecodeResult decode_escape(KeyDecoder* decoder, const unsigned char* bytes, int length) {
@@ -271,10 +483,11 @@ KeyDecodeResult decode_escape(KeyDecoder* decoder, const unsigned char* bytes, i
         return need_more();
     }
     unsigned char next = bytes[1];
-    if (next == '[' || next == 'O') {
+    switch (act_of(after_escape, next)) {
+    case Act::csi:
+    case Act::ss3:
         return decode_sequence(decoder, bytes, length, 1, false);
-    }
-    if (opens_control_string(next)) {
+    case Act::control_string: {
         // A string ended by its terminator is swallowed whole. One that has not ended waits; when
         // the time runs out first, it was Alt with that key and what followed, as typed. Past a
         // length no one types in that time it is a string, and the rest is skipped as it comes.
@@ -288,61 +501,44 @@ KeyDecodeResult decode_escape(KeyDecoder* decoder, const unsigned char* bytes, i
         decoder->skipping = KeySkip::control_string;
         return swallowed(2 + skip_control_string(decoder, bytes + 2, length - 2));
     }
-    if (next == escape) {
-        // rxvt sends Alt with a key as ESC before the key's own sequence.
+    case Act::alt_prefix:
         if (length == 2) {
             return need_more();
         }
-        if (bytes[2] == '[' || bytes[2] == 'O') {
+        switch (act_of(after_alt_prefix, bytes[2])) {
+        case Act::alt_csi:
+        case Act::alt_ss3:
             return decode_sequence(decoder, bytes, length, 2, true);
+        default:
+            return key_result(1, byte_keystroke(escape));
+        }
+    case Act::back_tab:
+        return key_result(2, pc_keystroke(PcKey::back_tab, KeyShift::shift));
+    default: {
+        KeyStroke alt_key;
+        if (alt_keystroke(next, &alt_key)) {
+            return key_result(2, alt_key);
         }
         return key_result(1, byte_keystroke(escape));
     }
-    if (next == '\t') {
-        return key_result(2, pc_keystroke(PcKey::back_tab, KeyShift::shift));  // Linux console Shift-Tab
     }
-    KeyStroke alt_key;
-    if (alt_keystroke(next, &alt_key)) {
-        return key_result(2, alt_key);
-    }
-    return key_result(1, byte_keystroke(escape));
 }
 
-// A byte above 127 that is no part of UTF-8 comes from an 8-bit terminal: it is that code itself.
 KeyDecodeResult eight_bit_byte(unsigned char byte) {
     return key_result(1, KeyStroke{byte, 0});
 }
 
 KeyDecodeResult decode_utf8(const unsigned char* bytes, int length) {
     unsigned char lead = bytes[0];
-    int size;
-    char32_t glyph;
-    // The second byte's range also rules out overlong forms and surrogates (RFC 3629, section 4).
-    unsigned char second_low = 0x80;
-    unsigned char second_high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        size = 2;
-        glyph = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        size = 3;
-        glyph = lead & 0x0F;
-        second_low = lead == 0xE0 ? 0xA0 : 0x80;
-        second_high = lead == 0xED ? 0x9F : 0xBF;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        size = 4;
-        glyph = lead & 0x07;
-        second_low = lead == 0xF0 ? 0x90 : 0x80;
-        second_high = lead == 0xF4 ? 0x8F : 0xBF;
-    } else {
-        return eight_bit_byte(lead);
-    }
+    int size = utf8_size(lead);
+    char32_t glyph = lead & (size == 2 ? 0x1F : size == 3 ? 0x0F : 0x07);
     for (int index = 1; index < size; ++index) {
         if (index == length) {
             return need_more();
         }
         unsigned char byte = bytes[index];
-        bool fits = index == 1 ? byte >= second_low && byte <= second_high : is_continuation(byte);
-        if (!fits) {
+        Act act = index == 1 ? utf8_second(lead, byte) : act_of(utf8_tail, byte);
+        if (act == Act::utf8_broken) {
             return eight_bit_byte(lead);
         }
         glyph = (glyph << 6) | (byte & 0x3F);
@@ -372,13 +568,16 @@ KeyDecodeResult decode_key(KeyDecoder* decoder, const unsigned char* bytes, int 
             return need_more();
         }
     }
-    if (bytes[0] == escape) {
+    switch (act_of(ground, bytes[0])) {
+    case Act::escape_byte:
         return decode_escape(decoder, bytes, length);
-    }
-    if (bytes[0] < 0x80) {
+    case Act::byte_key:
         return key_result(1, byte_keystroke(bytes[0]));
+    case Act::utf8_lead:
+        return decode_utf8(bytes, length);
+    default:
+        return eight_bit_byte(bytes[0]);
     }
-    return decode_utf8(bytes, length);
 }
 
 KeyDecodeResult decode_key_at_timeout(KeyDecoder* decoder, const unsigned char* bytes, int length) {
@@ -396,7 +595,7 @@ KeyDecodeResult decode_key_at_timeout(KeyDecoder* decoder, const unsigned char* 
     }
     KeyStroke alt_key;
     bool alt = alt_keystroke(bytes[1], &alt_key);
-    if (opens_control_string(bytes[1])) {
+    if (act_of(after_escape, bytes[1]) == Act::control_string) {
         // Alt-P, Alt-] and the like, and what was typed after them; Alt-^ and Alt-_ give the PC no
         // keystroke, but the keys after them are still kept.
         return alt ? key_result(2, alt_key) : swallowed(2);

@@ -108,6 +108,15 @@ constexpr KeySequence key_sequences[] = {
     {SequenceIntroducer::linux_function, 0, 'C', PcKey::f3, KeyShift::normal},
     {SequenceIntroducer::linux_function, 0, 'D', PcKey::f4, KeyShift::normal},
     {SequenceIntroducer::linux_function, 0, 'E', PcKey::f5, KeyShift::normal},
+    // rxvt's Shift forms of the editing keys and of F11 and F12, exactly as it sends them.
+    {SequenceIntroducer::rxvt_shift, 2, '$', PcKey::insert, KeyShift::shift},
+    {SequenceIntroducer::rxvt_shift, 3, '$', PcKey::delete_key, KeyShift::shift},
+    {SequenceIntroducer::rxvt_shift, 5, '$', PcKey::page_up, KeyShift::shift},
+    {SequenceIntroducer::rxvt_shift, 6, '$', PcKey::page_down, KeyShift::shift},
+    {SequenceIntroducer::rxvt_shift, 7, '$', PcKey::home, KeyShift::shift},
+    {SequenceIntroducer::rxvt_shift, 8, '$', PcKey::end, KeyShift::shift},
+    {SequenceIntroducer::rxvt_shift, 23, '$', PcKey::f11, KeyShift::shift},
+    {SequenceIntroducer::rxvt_shift, 24, '$', PcKey::f12, KeyShift::shift},
     // rxvt: Shift-arrows as CSI a-d, Ctrl-arrows as SS3 a-d.
     {SequenceIntroducer::csi, 0, 'a', PcKey::up, KeyShift::shift},
     {SequenceIntroducer::csi, 0, 'b', PcKey::down, KeyShift::shift},

@@ -12,7 +12,8 @@ KeyStroke byte_keystroke(std::uint8_t byte);
 // The PC keystroke of Alt with the key that sends this byte; false when the PC has none.
 bool alt_keystroke(std::uint8_t byte, KeyStroke* key);
 
-enum class SequenceIntroducer : std::uint8_t { csi, ss3, linux_function };
+// rxvt_shift: rxvt's exact Shift forms CSI n $, which end in an intermediate byte rather than a final one.
+enum class SequenceIntroducer : std::uint8_t { csi, ss3, linux_function, rxvt_shift };
 
 // One terminal sequence: introducer, the number before the final byte (0: none or 1), the final byte.
 struct KeySequence {

@@ -1,6 +1,7 @@
 // The host layer over POSIX termios, pselect and signals.
 #include "terminal/terminal_host.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -39,6 +40,13 @@ struct RestoreBytes {
     int length;
 };
 RestoreBytes restore_bytes[2];
+// The longest restore: the default colours, the cursor to a row, the erase below or a new line,
+// the cursor shown, autowrap on.
+constexpr std::size_t restore_longest =
+    (sizeof sequence_default_rendition - 1) + cursor_position_longest +
+    std::max(sizeof sequence_erase_below - 1, sizeof sequence_carriage_return + sizeof sequence_line_feed - 2) +
+    (sizeof sequence_cursor_show - 1) + (sizeof sequence_autowrap_on - 1);
+static_assert(restore_longest <= sizeof RestoreBytes::bytes, "every restore fits its slot");
 volatile sig_atomic_t restore_slot = -1;
 // The signals the caller had blocked, which stay blocked, in the wait for a key too.
 sigset_t caller_mask;

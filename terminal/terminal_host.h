@@ -11,6 +11,8 @@ constexpr int exit_status_no_terminal = 2;
 constexpr int exit_status_terminal_lost = 3;
 
 constexpr int input_buffer_capacity = 4096;
+// A read always has room: the decoder decides before the bytes it waits on fill the buffer.
+static_assert(key_longest_pending < input_buffer_capacity);
 
 struct TerminalHost {
     int input_fd;

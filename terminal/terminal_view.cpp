@@ -27,16 +27,16 @@ int blink_state(TextAttribute attribute) {
     return (attribute & 0x80) != 0 ? 1 : 0;
 }
 
-bool is_blank(const ConsoleCell& cell) {
-    return cell.character == ' ' || cell.character == 0;
-}
-
-// Blanks look alike whatever their foreground and blink: only the background shows.
+// Cells of the same glyph look alike; for an empty one (the console's blank) whatever its
+// foreground and blink, as only the background shows.
 bool looks_same(const ConsoleCell& shown, const ConsoleCell& wanted) {
-    if (is_blank(shown) && is_blank(wanted)) {
+    if (cp437_glyph(shown.character) != cp437_glyph(wanted.character)) {
+        return false;
+    }
+    if (console_cell_is_blank(wanted)) {
         return background_parameter(shown.attribute) == background_parameter(wanted.attribute);
     }
-    return shown.character == wanted.character && shown.attribute == wanted.attribute;
+    return shown.attribute == wanted.attribute;
 }
 
 // For a blank only the background shows; when that must change anyway the whole attribute goes
@@ -124,7 +124,7 @@ void move_cursor(TerminalView* view, OutputBuffer* out, int column, int row) {
 
 void put_glyph(TerminalView* view, OutputBuffer* out, const ConsoleCell& cell, int column, int row) {
     move_cursor(view, out, column, row);
-    set_colours(view, out, cell.attribute, is_blank(cell));
+    set_colours(view, out, cell.attribute, console_cell_is_blank(cell));
     char utf8[4];
     int length = utf8_encode(cp437_glyph(cell.character), utf8);
     output_append(out, utf8, length);
@@ -163,8 +163,8 @@ bool costs_one_byte(const TerminalView* view, const ConsoleCell& cell) {
     if (view->background != background_parameter(cell.attribute)) {
         return false;
     }
-    if (is_blank(cell)) {
-        return true;
+    if (console_cell_is_blank(cell)) {
+        return cp437_glyph(cell.character) == U' ';
     }
     return cell.character > ' ' && cell.character < 0x7F && view->foreground == foreground_parameter(cell.attribute) &&
            view->blink == blink_state(cell.attribute);

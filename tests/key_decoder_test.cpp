@@ -10,7 +10,8 @@
 
 namespace {
 
-// Feeds chunks as a terminal would deliver them, then lets the timeout pass: the keys that result.
+// Feeds chunks as a terminal would deliver them, the timeout passing at each empty one and at the
+// end: the keys that result.
 std::vector<KeyStroke> decode_chunks(const std::vector<std::string>& chunks) {
     std::vector<KeyStroke> keys;
     std::string pending;
@@ -33,6 +34,11 @@ std::vector<KeyStroke> decode_chunks(const std::vector<std::string>& chunks) {
         }
     };
     for (const std::string& chunk : chunks) {
+        if (chunk.empty()) {
+            drain(true);
+            key_decoder_time_out(&decoder);
+            continue;
+        }
         pending += chunk;
         drain(false);
     }
@@ -131,7 +137,16 @@ const DecodeCase decode_cases[] = {
     {"\x1b[d", {{0, 0x4B}}},
     {"\x1bOd", {{0, 0x73}}},
     {"\x1bOc", {{0, 0x74}}},
+    // rxvt's Shift forms, exactly CSI n $ with one parameter.
     {"\x1b[2$", {{0, 0x52}}},
+    {"\x1b[3$", {{0, 0x53}}},
+    {"\x1b[5$", {{0, 0x49}}},
+    {"\x1b[6$", {{0, 0x51}}},
+    {"\x1b[7$", {{0, 0x47}}},
+    {"\x1b[8$", {{0, 0x4F}}},
+    {"\x1b[24$", {{0, 0x88}}},
+    {"\x1b[2$" "a", {{0, 0x52}, {'a', 0x1E}}},
+    {"\x1b\x1b[3$", {{0, 0xA3}}},
     {"\x1b[7^", {{0, 0x77}}},
     {"\x1b[8^", {{0, 0x75}}},
     {"\x1b[11^", {{0, 0x5E}}},
@@ -144,6 +159,7 @@ const DecodeCase decode_cases[] = {
     {"\x1b" "1", {{0, 0x78}}},
     {"\x1b" "0", {{0, 0x81}}},
     {"\x1b\x7f", {{0, 0x0E}}},
+    {"\x1b ", {{' ', 0x39}}},  // Alt-Space types a blank, as on a PC
     // Escape followed by a byte with no Alt keystroke: both keys.
     {"\x1b\r", {{27, 0x01}, {13, 0x1C}}},
     {"\x1b\x1b", {{27, 0x01}, {27, 0x01}}},
@@ -164,6 +180,10 @@ const DecodeCase decode_cases[] = {
     {"a\xe2\x97\x99" "b", {{'a', 0x1E}, {'b', 0x30}}},  // inverse circle, PC 10
     {"a\xe2\x99\xaa" "b", {{'a', 0x1E}, {'b', 0x30}}},  // eighth note, PC 13
     {"\xe2\x97\x8b\xe2\x99\xab", {{9, 0}, {14, 0}}},   // their neighbours are shown
+    // Glyphs that other fonts draw for the same PC codes.
+    {"\xe2\x96\xba", {{0x10, 0}}},  // U+25BA for 0x10
+    {"\xe2\x97\x84", {{0x11, 0}}},  // U+25C4 for 0x11
+    {"\xe2\x96\xb6\xe2\x97\x80", {{0x10, 0}, {0x11, 0}}},
     // Bytes that are no UTF-8, as an 8-bit terminal sends them, are their own codes.
     {"\xc3" "a", {{0xC3, 0}, {'a', 0x1E}}},
     {"\x80" "a", {{0x80, 0}, {'a', 0x1E}}},
@@ -212,7 +232,21 @@ const DecodeCase decode_cases[] = {
     {"a\x1b[M !!" "b", {{'a', 0x1E}, {'b', 0x30}}},
     {"\x1b[M#\xff\xc3" "b", {{'b', 0x30}}},
     {"a\x1b[M \xc2\x80\xc2\x81" "b", {{'a', 0x1E}, {'b', 0x30}}},  // mode 1005: past 95 in UTF-8
-    {"\x1b[M#\xc3\x87!" "b", {{'b', 0x30}}},
+    {"\x1b[M#!\xc3\x87" "b", {{'b', 0x30}}},  // mode 1005: the last value past 95, as no key begins
+    // X10 reports far into a large terminal, each value one byte: the keys after them all arrive.
+    {"\x1b[M \xc3\x84" "John", {{'J', 0x24}, {'o', 0x18}, {'h', 0x23}, {'n', 0x31}}},
+    {"\x1b[M#\xc3\x87!" "b", {{'!', 0x02}, {'b', 0x30}}},
+    {"\x1b[M \xff\xff" "ab", {{'a', 0x1E}, {'b', 0x30}}},
+    {"\x1b[M \xa0\xdf" "ab", {{'a', 0x1E}, {'b', 0x30}}},
+    // Replies to a mode query (DECRPM), with a private marker or two parameters and an
+    // intermediate byte, are no keys however they end.
+    {"\x1b[?2026;2$y" "John", {{'J', 0x24}, {'o', 0x18}, {'h', 0x23}, {'n', 0x31}}},
+    {"\x1b[?2004;1$y" "a", {{'a', 0x1E}}},
+    {"\x1b[4;2$y", {}},
+    {"\x1b[4;2$y" "a", {{'a', 0x1E}}},
+    {"\x1b[2;5$y" "a", {{'a', 0x1E}}},
+    {"\x1b[?2$y" "a", {{'a', 0x1E}}},
+    {"\x1b[$1y" "a", {{'a', 0x1E}}},  // a parameter after an intermediate: ignored to the final byte
     {"a\x1b[" + std::string(5000, '1') + "m" "b", {{'a', 0x1E}, {'b', 0x30}}},
     {"\x1b[" + std::string(100, ';') + "\r", {{13, 0x1C}}},  // broken off: the control byte is a key
     // Not ended when the time runs out, a string's introducer was Alt with that key, and what
@@ -223,6 +257,17 @@ const DecodeCase decode_cases[] = {
     {"\x1bXy", {{0, 0x2D}, {'y', 0x15}}},
     {"\x1b_a\x1b^b", {{'a', 0x1E}, {'b', 0x30}}},  // Alt-_ and Alt-^ are no PC keystrokes
     {"\x1b]" + std::string(300, 'x'), {}},  // longer than anyone types in the timeout: a string
+    {"\x1b]" + std::string(254, 'x'), {}},  // 256 bytes waiting: a string
+    {"\x1b]" + std::string(252, 'x') + "\r", [] {  // one byte fewer: typed
+         std::vector<KeyStroke> keys{{0, 0x1B}};
+         keys.insert(keys.end(), 252, KeyStroke{'x', 0x2D});
+         keys.push_back({13, 0x1C});
+         return keys;
+     }()},
+    // A string being skipped: an ESC that breaks it off begins the next key, and a UTF-8
+    // character inside it is passed over whole, however the reads cut it.
+    {"\x1b]" + std::string(300, 'x') + "\x1b[D", {{0, 0x4B}}},
+    {"\x1b]" + std::string(300, 'x') + "\xe2\x82\x9c" "y\x07" "b", {{'b', 0x30}}},
     // Keys typed ahead come out in order.
     {"ab\x1b[Dc\r", {{'a', 0x1E}, {'b', 0x30}, {0, 0x4B}, {'c', 0x2E}, {13, 0x1C}}},
 };
@@ -249,6 +294,54 @@ INSTANTIATE_TEST_SUITE_P(KeyDecoder, Decode, testing::ValuesIn(decode_cases),
                          [](const testing::TestParamInfo<DecodeCase>& row) {
                              return typed_case_name(row.index, row.param.bytes);
                          });
+
+// A string or sequence left unfinished when the time runs out ends there: the keys typed after it
+// arrive whole.
+TEST(KeyDecoder, TimeoutEndsWhatWasBeingSkipped) {
+    const std::vector<std::string> cases[] = {
+        {"\x1b]" + std::string(300, 'x'), "", "b"},
+        {"\x1bP" + std::string(1000, 'x'), "", "b"},
+        {"\x1b[" + std::string(300, '1'), "", "b"},
+    };
+    for (const auto& chunks : cases) {
+        EXPECT_EQ(describe(decode_chunks(chunks)), describe({{'b', 0x30}})) << chunks[0].substr(0, 3);
+    }
+}
+
+// Every byte in every state of the parser leads somewhere: fed whole or a byte at a time it gives
+// the same keys, and once the time runs out nothing waits and nothing is being skipped.
+TEST(KeyDecoder, EveryByteInEveryStateLeadsSomewhere) {
+    const std::string states[] = {
+        "",              "\x1b",           "\x1b\x1b",      "\x1b[",          "\x1b[1",  "\x1b[?",
+        "\x1b[1;",       "\x1b[1$",        "\x1b[ ",        "\x1b[$1",        "\x1bO",   "\x1bO1",
+        "\x1b[[",        "\x1b[M",         "\x1b[M  ",      "\x1b]",          "\x1b]0;", "\x1b]\x1b",
+        "\x1b]\xc2",     "\x1b]\xe2\x82",  "\xc3",          "\xe0",           "\xed",    "\xf0",
+        "\xf4",          "\xe1\x80",       "\x1b[" + std::string(40, '1'), "\x1b]" + std::string(300, 'x'),
+    };
+    for (const std::string& state : states) {
+        for (int byte = 0; byte < 256; ++byte) {
+            std::string bytes = state + static_cast<char>(byte) + "ab";
+            std::vector<std::string> single_bytes;
+            for (char each : bytes) {
+                single_bytes.emplace_back(1, each);
+            }
+            std::string whole = describe(decode_chunks({bytes}));
+            ASSERT_EQ(describe(decode_chunks(single_bytes)), whole)
+                << testing::PrintToString(state) << " then " << byte;
+        }
+    }
+}
+
+// Every X10 report past column 159 and row 95, with the keys typed after it.
+TEST(KeyDecoder, MouseReportsAnywhereOnALargeTerminalLeaveTheKeysAfterThem) {
+    for (int column = 160 + 32; column <= 255; ++column) {
+        for (int row = 96 + 32; row <= 255; ++row) {
+            std::string report = std::string("\x1b[M ") + static_cast<char>(column) + static_cast<char>(row);
+            ASSERT_EQ(describe(decode_chunks({report + "ab"})), describe({{'a', 0x1E}, {'b', 0x30}}))
+                << "column " << column - 32 << ", row " << row - 32;
+        }
+    }
+}
 
 TEST(KeyDecoder, PrefixesWaitForMoreAndTimeOutAsThePcWouldSeeThem) {
     struct {

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "console/screen_helpers.h"
+#include "terminal/escape_sequences.h"
 #include "terminal/terminal_view.h"
 #include "tests/emulated_terminal.h"
 #include "tests/erase_watch.h"
@@ -220,6 +221,30 @@ TEST_F(Renderer, BlanksAreSentWithoutTheirForeground) {
     std::string bytes = flush();
     EXPECT_EQ(std::count(bytes.begin(), bytes.end(), 'm'), 1) << "SGRs in " << bytes.size() << " bytes";
     expect_terminal_shows_model();
+}
+
+// The console's empty glyphs (NUL, the blank, the no-break space) are blanks to the renderer too:
+// sent again in another foreground they cost nothing, and the no-break space is still its glyph.
+TEST_F(Renderer, EmptyGlyphsAreBlanks) {
+    for (int empty : {0x00, 0x20, 0xFF}) {
+        ASSERT_TRUE(console_cell_is_blank(ConsoleCell{static_cast<std::uint8_t>(empty), 0x07}));
+    }
+    console.screen.cells[0][0] = ConsoleCell{0xFF, 0x17};
+    console.screen.cells[0][1] = ConsoleCell{' ', 0x17};
+    console.screen.changed_rows = all_rows_changed;
+    flush();
+    expect_terminal_shows_model();
+    console.screen.cells[0][0] = ConsoleCell{0xFF, 0x1E};
+    console.screen.cells[0][1] = ConsoleCell{0x00, 0x12};
+    console.screen.changed_rows = all_rows_changed;
+    EXPECT_EQ(flush(), "");
+}
+
+TEST(EscapeSequences, CursorPositionIsNeverLongerThanItsLongest) {
+    OutputBuffer out{};
+    append_cursor_position(&out, 65535, 65535);
+    EXPECT_EQ(out.length, cursor_position_longest);
+    EXPECT_EQ(cursor_position_length(65535, 65535), cursor_position_longest);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // the terminal untouched, whether there is one or not.
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <fcntl.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -84,5 +86,45 @@ TEST_P(CommandLine, LeavesTheTerminalUntouched) {
 
 INSTANTIATE_TEST_SUITE_P(Options, CommandLine, testing::ValuesIn(option_cases),
                          [](const testing::TestParamInfo<OptionCase>& row) { return std::string(row.param.name); });
+
+// Standard output that takes nothing: full, closed, or a pipe whose reader has gone. The text
+// cannot be printed, which is said on standard error with status 1.
+TEST(CommandLineOutput, FailingStandardOutputIsStatusOneWithALine) {
+    const char* const outputs[] = {"full", "closed", "gone"};
+    for (const char* output : outputs) {
+        for (const char* option : {"--help", "--version"}) {
+            int error_pipe[2];
+            int gone_pipe[2];
+            ASSERT_EQ(pipe(error_pipe), 0);
+            ASSERT_EQ(pipe(gone_pipe), 0);
+            close(gone_pipe[0]);
+            pid_t pid = fork();
+            if (pid == 0) {
+                dup2(error_pipe[1], STDERR_FILENO);
+                if (std::string(output) == "full") {
+                    int full = open("/dev/full", O_WRONLY);
+                    dup2(full, STDOUT_FILENO);
+                } else if (std::string(output) == "closed") {
+                    close(STDOUT_FILENO);
+                } else {
+                    signal(SIGPIPE, SIG_IGN);  // as a shell's pipeline may leave it
+                    dup2(gone_pipe[1], STDOUT_FILENO);
+                }
+                execl(ORVANE_APPGEN_BINARY, ORVANE_APPGEN_BINARY, option, static_cast<char*>(nullptr));
+                _exit(127);
+            }
+            close(error_pipe[1]);
+            close(gone_pipe[1]);
+            std::string error;
+            read_with_deadline(error_pipe[0], &error, 5000, "standard error");
+            close(error_pipe[0]);
+            int status = 0;
+            ASSERT_TRUE(wait_for_child(pid, &status, 5000, "a run with an option"));
+            ASSERT_TRUE(WIFEXITED(status)) << output << " " << option << ": " << status;
+            EXPECT_EQ(WEXITSTATUS(status), 1) << output << " " << option;
+            EXPECT_EQ(error.rfind("orvane-appgen: cannot write to standard output: ", 0), 0u) << error;
+        }
+    }
+}
 
 }  // namespace
