@@ -238,9 +238,8 @@ protected:
         if (child == 0) {
             rlimit no_core{0, 0};
             setrlimit(RLIMIT_CORE, &no_core);
-            if (ignored) {
-                signal(signal_number, SIG_IGN);
-            }
+            // Its default before, or ignored: not a sanitizer's own handler, which reports instead.
+            signal(signal_number, ignored ? SIG_IGN : SIG_DFL);
             static int sent;
             sent = signal_number;
             FileCalls calls = *real();
