@@ -1,7 +1,8 @@
 # make: build build/orvane-appgen.  make run: build and start it.  make test: install what the tests
 # need, build everything and run every test, compile with only POSIX visible, then the unit tests
 # and the fuzz corpus again with AddressSanitizer and UndefinedBehaviorSanitizer, and a 32-bit x86
-# build with its unit tests.  make test-cross ARCH=...: another architecture under qemu.
+# build with its unit tests.  make check: the native build and its tests alone.
+# make test-cross ARCH=...: another architecture under qemu.
 # make bench: print the figures.
 # make fuzz: run each fuzz target for FUZZ_SECONDS.  make install / uninstall: the program and its
 # manual page under PREFIX (and DESTDIR).  make package: a Debian package in build-package/.
@@ -18,7 +19,8 @@ INSTALLED := .installed-files
 # The build tools' own lines, not make's directory changes.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all run test test-sanitized test-32-bit test-cross bench fuzz install uninstall package packages clean
+.PHONY: all run test check build-native check-native posix-only build-sanitized check-sanitized test-sanitized \
+        build-32-bit check-32-bit test-32-bit test-cross bench fuzz install uninstall package packages clean
 
 all:
 	sh scripts/install-packages.sh build
@@ -45,24 +47,49 @@ run: all
 packages:
 	sh scripts/install-packages.sh test
 
-# Warnings are errors here alone, never in a user's or packager's build.
+# Warnings are errors here alone, never in a user's or packager's build. The three builds and the
+# POSIX-only compile share one job limit, so that no core idles while a build waits; the tests
+# run once all are built, each build's in turn, and each step's lines come out together.
 test: packages
-	cmake -S . -B $(BUILD) -DORVANE_TESTS=ON -DORVANE_WERROR=ON
-	cmake --build $(BUILD) -j $(JOBS)
+	$(MAKE) --output-sync=target -j $(JOBS) build-native build-sanitized build-32-bit posix-only
+	$(MAKE) --output-sync=target check-native check-sanitized check-32-bit
+
+# The native build and its tests alone, for the edit-compile-test loop.
+check: packages build-native
+	$(MAKE) check-native
+
+# The "+" hands make's job server down to the build tools, which then take their share of the jobs.
+build-native:
+	cmake -S . -B $(BUILD) -DORVANE_TESTS=ON -DORVANE_WERROR=ON > /dev/null
+	+cmake --build $(BUILD)
+
+check-native:
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+posix-only:
 	sh scripts/posix-only-build.sh
-	$(MAKE) --output-sync=target -j 2 test-sanitized test-32-bit
 
 # The unit tests and the fuzz corpus again under AddressSanitizer and UndefinedBehaviorSanitizer.
-test-sanitized:
-	cmake -S . -B $(SANITIZE_BUILD) -DORVANE_TESTS=ON -DORVANE_WERROR=ON -DORVANE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
-	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
+build-sanitized:
+	cmake -S . -B $(SANITIZE_BUILD) -DORVANE_TESTS=ON -DORVANE_WERROR=ON -DORVANE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug > /dev/null
+	+cmake --build $(SANITIZE_BUILD)
+
+check-sanitized:
 	cd $(SANITIZE_BUILD) && ctest --output-on-failure -j $(JOBS) -L 'unit|fuzz-corpus'
 
+test-sanitized: build-sanitized
+	$(MAKE) check-sanitized
+
 # The program and its unit tests as 32-bit x86 with 64-bit times and file offsets, where a cross
-# compiler can be had.
-test-32-bit:
-	NATIVE_BUILD=$(BUILD) sh scripts/test-cross.sh i686 --skip-if-missing
+# compiler can be had; its tests type the worked example with the native build's end-to-end test.
+build-32-bit:
+	+NATIVE_BUILD=$(BUILD) sh scripts/test-cross.sh i686 --skip-if-missing build
+
+check-32-bit:
+	NATIVE_BUILD=$(BUILD) sh scripts/test-cross.sh i686 --skip-if-missing test
+
+test-32-bit: build-native build-32-bit
+	$(MAKE) check-32-bit
 
 # The program and its unit tests for another architecture: ARCH=armhf, arm64, s390x or i686.
 ARCH := armhf

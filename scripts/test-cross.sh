@@ -3,10 +3,13 @@
 # with warnings as errors, and runs the unit tests (under qemu-user where the machine cannot run
 # them itself) and the worked example typed key by key into that build of the program by the
 # native build's end-to-end test (NATIVE_BUILD, build by default). ARCH: i686 (32-bit x86, run natively on x86-64), armhf, arm64 or s390x.
-# With --skip-if-missing, a machine that cannot have the compiler says so and succeeds.
+# With --skip-if-missing, a machine that cannot have the compiler says so and succeeds. STEP:
+# build (install what is missing, configure, build), test (run the tests of that build), or
+# both (the default). Run by make with its job server, the build takes its share of make's jobs.
 set -eu
 arch=$1
 skip_if_missing=${2:-}
+step=${3:-both}
 native_build=${NATIVE_BUILD:-build}
 case $native_build in
 /*) ;;
@@ -38,6 +41,12 @@ command -v "$triplet-g++" >/dev/null 2>&1 || packages="$packages g++-$triplet"
 if [ -n "$emulator" ] && ! command -v "$emulator" >/dev/null 2>&1; then
     packages="$packages qemu-user"
 fi
+build=build-cross/$arch
+jobs=$(getconf _NPROCESSORS_ONLN 2>/dev/null || echo 2)
+if [ "$step" = test ]; then
+    [ -z "$packages" ] && [ -f "$build/CTestTestfile.cmake" ] || skip "not built"
+    cd "$build" && exec ctest --output-on-failure -j "$jobs"
+fi
 if [ -n "$packages" ]; then
     command -v apt-get >/dev/null 2>&1 || skip "needs$packages (Debian's), and there is no apt-get here"
     as_root=""
@@ -47,7 +56,6 @@ if [ -n "$packages" ]; then
         skip "could not install$packages"
 fi
 
-build=build-cross/$arch
 # What runs the programs built: qemu-user with the cross compiler's libraries, or for 32-bit x86
 # that compiler's own dynamic loader, which needs no 32-bit libraries of the machine's.
 if [ -n "$emulator" ]; then
@@ -55,10 +63,14 @@ if [ -n "$emulator" ]; then
 else
     emulator_option="-DCMAKE_CROSSCOMPILING_EMULATOR=/usr/$triplet/lib/ld-linux.so.2;--library-path;/usr/$triplet/lib"
 fi
-jobs=$(getconf _NPROCESSORS_ONLN 2>/dev/null || echo 2)
 cmake -S . -B "$build" -DCMAKE_SYSTEM_NAME=Linux -DCMAKE_SYSTEM_PROCESSOR="$processor" \
     -DCMAKE_CXX_COMPILER="$triplet-g++" -DORVANE_CROSS=ON -DORVANE_TESTS=ON -DORVANE_WERROR=ON \
     -DORVANE_NATIVE_END_TO_END="$native_build/end_to_end_tests" \
     "$emulator_option" > /dev/null
-cmake --build "$build" -j "$jobs"
-cd "$build" && ctest --output-on-failure -j "$jobs"
+case ${MAKEFLAGS:-} in
+*jobserver*) cmake --build "$build" ;;
+*) cmake --build "$build" -j "$jobs" ;;
+esac
+if [ "$step" = both ]; then
+    cd "$build" && ctest --output-on-failure -j "$jobs"
+fi
