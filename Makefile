@@ -14,6 +14,8 @@ PREFIX ?= /usr/local
 FUZZ_SECONDS := 30
 FUZZ_TARGETS := key_decoder text_field phone_field console_model
 JOBS := $(shell getconf _NPROCESSORS_ONLN 2>/dev/null || echo 2)
+# Under make's job server a build takes its share of make's jobs; on its own, all of them.
+BUILD_JOBS = $(if $(findstring jobserver,$(MAKEFLAGS)),,-j $(JOBS))
 # Outside the build folders, so that make clean leaves make uninstall its record.
 INSTALLED := .installed-files
 # The build tools' own lines, not make's directory changes.
@@ -61,7 +63,7 @@ check: packages build-native
 # The "+" hands make's job server down to the build tools, which then take their share of the jobs.
 build-native:
 	cmake -S . -B $(BUILD) -DORVANE_TESTS=ON -DORVANE_WERROR=ON > /dev/null
-	+cmake --build $(BUILD)
+	+cmake --build $(BUILD) $(BUILD_JOBS)
 
 check-native:
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
@@ -72,7 +74,7 @@ posix-only:
 # The unit tests and the fuzz corpus again under AddressSanitizer and UndefinedBehaviorSanitizer.
 build-sanitized:
 	cmake -S . -B $(SANITIZE_BUILD) -DORVANE_TESTS=ON -DORVANE_WERROR=ON -DORVANE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug > /dev/null
-	+cmake --build $(SANITIZE_BUILD)
+	+cmake --build $(SANITIZE_BUILD) $(BUILD_JOBS) --target unit_and_fuzz_corpus
 
 check-sanitized:
 	cd $(SANITIZE_BUILD) && ctest --output-on-failure -j $(JOBS) -L 'unit|fuzz-corpus'
