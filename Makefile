@@ -10,6 +10,7 @@ BUILD := build
 SANITIZE_BUILD := build-sanitize
 FUZZ_BUILD := build-fuzz
 PACKAGE_BUILD := build-package
+CROSS_BUILD := build-cross
 PREFIX ?= /usr/local
 FUZZ_SECONDS := 30
 FUZZ_TARGETS := key_decoder text_field phone_field console_model
@@ -85,10 +86,10 @@ test-sanitized: build-sanitized
 # The program and its unit tests as 32-bit x86 with 64-bit times and file offsets, where a cross
 # compiler can be had; its tests type the worked example with the native build's end-to-end test.
 build-32-bit:
-	+NATIVE_BUILD=$(BUILD) sh scripts/test-cross.sh i686 --skip-if-missing build
+	+NATIVE_BUILD=$(BUILD) CROSS_BUILD=$(CROSS_BUILD) sh scripts/test-cross.sh i686 --skip-if-missing build
 
 check-32-bit:
-	NATIVE_BUILD=$(BUILD) sh scripts/test-cross.sh i686 --skip-if-missing test
+	NATIVE_BUILD=$(BUILD) CROSS_BUILD=$(CROSS_BUILD) sh scripts/test-cross.sh i686 --skip-if-missing test
 
 test-32-bit: build-native build-32-bit
 	$(MAKE) check-32-bit
@@ -98,7 +99,7 @@ ARCH := armhf
 test-cross: packages
 	cmake -S . -B $(BUILD) -DORVANE_TESTS=ON -DORVANE_WERROR=ON
 	cmake --build $(BUILD) --target end_to_end_tests orvane-appgen -j $(JOBS)
-	NATIVE_BUILD=$(BUILD) sh scripts/test-cross.sh $(ARCH)
+	NATIVE_BUILD=$(BUILD) CROSS_BUILD=$(CROSS_BUILD) sh scripts/test-cross.sh $(ARCH)
 
 bench: packages
 	cmake -S . -B $(BUILD) -DORVANE_TESTS=ON -DORVANE_WERROR=OFF
@@ -115,4 +116,4 @@ fuzz: packages
 	done
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) $(PACKAGE_BUILD) build-cross
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) $(PACKAGE_BUILD) $(CROSS_BUILD)

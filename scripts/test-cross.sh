@@ -2,7 +2,8 @@
 # Builds the program and its unit tests for another architecture with Debian's cross compiler,
 # with warnings as errors, and runs the unit tests (under qemu-user where the machine cannot run
 # them itself) and the worked example typed key by key into that build of the program by the
-# native build's end-to-end test (NATIVE_BUILD, build by default). ARCH: i686 (32-bit x86, run natively on x86-64), armhf, arm64 or s390x.
+# native build's end-to-end test (NATIVE_BUILD, build by default), in CROSS_BUILD/ARCH
+# (build-cross by default). ARCH: i686 (32-bit x86, run natively on x86-64), armhf, arm64 or s390x.
 # With --skip-if-missing, a machine that cannot have the compiler says so and succeeds. STEP:
 # build (install what is missing, configure, build), test (run the tests of that build), or
 # both (the default). Run by make with its job server, the build takes its share of make's jobs.
@@ -41,10 +42,11 @@ command -v "$triplet-g++" >/dev/null 2>&1 || packages="$packages g++-$triplet"
 if [ -n "$emulator" ] && ! command -v "$emulator" >/dev/null 2>&1; then
     packages="$packages qemu-user"
 fi
-build=build-cross/$arch
+build=${CROSS_BUILD:-build-cross}/$arch
 jobs=$(getconf _NPROCESSORS_ONLN 2>/dev/null || echo 2)
 if [ "$step" = test ]; then
-    [ -z "$packages" ] && [ -f "$build/CTestTestfile.cmake" ] || skip "not built"
+    [ -z "$packages" ] || skip "needs$packages"
+    [ -f "$build/CTestTestfile.cmake" ] || { echo "FAIL: the $arch build is not in $build"; exit 1; }
     cd "$build" && exec ctest --output-on-failure -j "$jobs"
 fi
 if [ -n "$packages" ]; then
