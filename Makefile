@@ -14,7 +14,8 @@ CROSS_BUILD := build-cross
 PREFIX ?= /usr/local
 FUZZ_SECONDS := 30
 FUZZ_TARGETS := key_decoder text_field phone_field console_model
-JOBS := $(shell getconf _NPROCESSORS_ONLN 2>/dev/null || echo 2)
+# The processors this make may use (nproc follows an affinity mask such as taskset's), else those online.
+JOBS := $(shell nproc 2>/dev/null || getconf _NPROCESSORS_ONLN 2>/dev/null || echo 2)
 # Under make's job server a build takes its share of make's jobs; on its own, all of them.
 BUILD_JOBS = $(if $(findstring jobserver,$(MAKEFLAGS)),,-j $(JOBS))
 # Outside the build folders, so that make clean leaves make uninstall its record.

@@ -43,7 +43,7 @@ if [ -n "$emulator" ] && ! command -v "$emulator" >/dev/null 2>&1; then
     packages="$packages qemu-user"
 fi
 build=${CROSS_BUILD:-build-cross}/$arch
-jobs=$(getconf _NPROCESSORS_ONLN 2>/dev/null || echo 2)
+jobs=$(nproc 2>/dev/null || getconf _NPROCESSORS_ONLN 2>/dev/null || echo 2)
 if [ "$step" = test ]; then
     [ -z "$packages" ] || skip "needs$packages"
     [ -f "$build/CTestTestfile.cmake" ] || { echo "FAIL: the $arch build is not in $build"; exit 1; }
