@@ -53,7 +53,8 @@ need "a C++20 compiler" "compiles 'int main() { return __cplusplus >= 202002L ? 
 if [ "$mode" = test ]; then
     need "pkg-config" "has pkg-config" pkg-config
     need "libvterm (pkg-config module vterm)" "has pkg-config && pkg-config --exists vterm" libvterm-dev
-    need "GoogleTest" "compiles '#include <gtest/gtest.h>
+    # Its smallest header and its library: gtest.h alone takes a second to compile.
+    need "GoogleTest" "compiles '#include <gtest/gtest_prod.h>
 int main() { return 0; }' -lgtest -lpthread" libgtest-dev
     need "groff" "has groff" groff-base
     need "mandoc" "has mandoc" mandoc
