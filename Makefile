@@ -75,7 +75,8 @@ posix-only:
 
 # The unit tests and the fuzz corpus again under AddressSanitizer and UndefinedBehaviorSanitizer.
 build-sanitized:
-	cmake -S . -B $(SANITIZE_BUILD) -DORVANE_TESTS=ON -DORVANE_WERROR=ON -DORVANE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug > /dev/null
+	cmake -S . -B $(SANITIZE_BUILD) -DORVANE_TESTS=ON -DORVANE_WERROR=ON -DORVANE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug \
+	    -DORVANE_TEST_SHARDS=$(JOBS) > /dev/null
 	+cmake --build $(SANITIZE_BUILD) $(BUILD_JOBS) --target unit_and_fuzz_corpus
 
 check-sanitized:

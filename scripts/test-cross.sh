@@ -66,7 +66,7 @@ else
     emulator_option="-DCMAKE_CROSSCOMPILING_EMULATOR=/usr/$triplet/lib/ld-linux.so.2;--library-path;/usr/$triplet/lib"
 fi
 cmake -S . -B "$build" -DCMAKE_SYSTEM_NAME=Linux -DCMAKE_SYSTEM_PROCESSOR="$processor" \
-    -DCMAKE_CXX_COMPILER="$triplet-g++" -DORVANE_CROSS=ON -DORVANE_TESTS=ON -DORVANE_WERROR=ON \
+    -DCMAKE_CXX_COMPILER="$triplet-g++" -DORVANE_CROSS=ON -DORVANE_TESTS=ON -DORVANE_WERROR=ON -DORVANE_TEST_SHARDS="$jobs" \
     -DORVANE_NATIVE_END_TO_END="$native_build/end_to_end_tests" \
     "$emulator_option" > /dev/null
 case ${MAKEFLAGS:-} in
