@@ -8,6 +8,7 @@
 #include "form/command_line.h"
 #include "form/program_flow.h"
 #include "files/system_file_calls.h"
+#include "terminal/platform.h"
 #include "terminal/terminal_host.h"
 
 namespace {
@@ -47,6 +48,9 @@ int main(int argument_count, char** arguments) {
     open_closed_standard_descriptors();
     // Keys and screen use the terminal itself, so standard output stays free for the file's name.
     int terminal = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (terminal >= 0) {
+        terminal = descriptor_for_waiting(terminal);
+    }
     if (terminal < 0 || !terminal_host_open(&host, terminal, terminal)) {
         int reason = terminal < 0 || errno == EBUSY ? errno : ENOTTY;
         std::fprintf(stderr, "orvane-appgen: needs a terminal, and /dev/tty cannot be used: %s\n",

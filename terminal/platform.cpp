@@ -3,6 +3,8 @@
 
 #include <cerrno>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/select.h>
 #include <unistd.h>
 
@@ -61,7 +63,18 @@ timespec wait_until(std::int64_t deadline_ms, std::int64_t now_ms) {
     return wait;
 }
 
+// select takes only descriptors below FD_SETSIZE; past it, poll, with ppoll for the mask where
+// the build found one (ORVANE_HAVE_PPOLL).
 int wait_readable(int fd, const timespec* timeout, const sigset_t* mask) {
+    if (fd >= FD_SETSIZE) {
+#if defined(ORVANE_HAVE_PPOLL)
+        pollfd wanted{fd, POLLIN, 0};
+        return ppoll(&wanted, 1, timeout, mask);
+#else
+        errno = EBADF;
+        return -1;
+#endif
+    }
     fd_set readable;
     FD_ZERO(&readable);
     FD_SET(fd, &readable);
@@ -69,9 +82,36 @@ int wait_readable(int fd, const timespec* timeout, const sigset_t* mask) {
 }
 
 int wait_writable(int fd, int timeout_ms) {
+    if (fd >= FD_SETSIZE) {
+        pollfd wanted{fd, POLLOUT, 0};
+        return poll(&wanted, 1, timeout_ms < 0 ? -1 : timeout_ms);
+    }
     fd_set writable;
     FD_ZERO(&writable);
     FD_SET(fd, &writable);
     timespec timeout = wait_until(timeout_ms, 0);
     return pselect(fd + 1, nullptr, &writable, nullptr, timeout_ms < 0 ? nullptr : &timeout, nullptr);
+}
+
+int descriptor_for_waiting(int fd) {
+    if (fd < FD_SETSIZE) {
+        return fd;
+    }
+    int low = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    if (low >= 0 && low < FD_SETSIZE) {
+        close(fd);
+        return low;
+    }
+    if (low >= 0) {
+        close(low);
+    }
+#if defined(ORVANE_HAVE_PPOLL)
+    // poll does not work on a terminal everywhere: where it does not, it says so at once.
+    pollfd probe{fd, POLLIN, 0};
+    if (poll(&probe, 1, 0) >= 0 && (probe.revents & POLLNVAL) == 0) {
+        return fd;
+    }
+#endif
+    errno = EMFILE;
+    return -1;
 }

@@ -25,3 +25,7 @@ timespec wait_until(std::int64_t deadline_ms, std::int64_t now_ms);
 int wait_readable(int fd, const timespec* timeout, const sigset_t* mask);
 // Waits until fd takes more output, up to timeout_ms (negative: for ever); as wait_readable.
 int wait_writable(int fd, int timeout_ms);
+
+// A descriptor on the same file that the waits above take: fd itself, or a copy below select's
+// limit (FD_SETSIZE) with fd closed; -1 with errno EMFILE where neither that nor poll can serve.
+int descriptor_for_waiting(int fd);

@@ -235,6 +235,18 @@ const HandBackCase hand_back_cases[] = {
     {"signal_in_a_field", "1John Smith\rThe", SIGTERM, 5, "The"},
 };
 
+// Every descriptor below select's limit taken by the caller: the terminal's comes past it, and
+// the program still waits for keys there and hands the terminal back.
+TEST_F(FaultRun, TerminalDescriptorPastSelectsLimitStillTakesKeys) {
+    PtyOptions options;
+    options.inherited_descriptors = 1030;
+    start(options);
+    pty_session_send(&session, "2");
+    ASSERT_TRUE(pty_session_wait_exit(&session));
+    EXPECT_EQ(pty_exit_code(&session), 0);
+    EXPECT_EQ(pty_mode_differences(&session), "");
+}
+
 TEST_F(FaultRun, RowsBelowWhatItShowedAreHandedBackToTheTerminal) {
     for (const HandBackCase& test : hand_back_cases) {
         ASSERT_NO_FATAL_FAILURE(start());

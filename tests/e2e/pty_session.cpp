@@ -165,6 +165,21 @@ void pty_session_start(PtySession* session, const std::string& directory, PtyOpt
         if (options.close_standard_output) {
             close(STDOUT_FILENO);
         }
+        if (options.inherited_descriptors > 0) {
+            rlimit descriptors{};
+            getrlimit(RLIMIT_NOFILE, &descriptors);
+            descriptors.rlim_cur = static_cast<rlim_t>(options.inherited_descriptors + 64);
+            if (descriptors.rlim_max < descriptors.rlim_cur) {
+                descriptors.rlim_max = descriptors.rlim_cur;  // root may raise it
+            }
+            setrlimit(RLIMIT_NOFILE, &descriptors);
+            int null_device = open("/dev/null", O_RDONLY);
+            for (int fd = 3; fd <= options.inherited_descriptors; ++fd) {
+                if (fd != null_device) {
+                    dup2(null_device, fd);
+                }
+            }
+        }
         if (options.file_size_limit > 0) {
             rlimit limit{options.file_size_limit, options.file_size_limit};
             setrlimit(RLIMIT_FSIZE, &limit);

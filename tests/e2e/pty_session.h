@@ -46,6 +46,8 @@ struct PtyOptions {
     std::vector<int> blocked_signals;
     bool close_standard_output = false;
     unsigned long file_size_limit = 0;
+    // Descriptors 3 to this one left open (on /dev/null) for the program, the limit raised to fit.
+    int inherited_descriptors = 0;
 };
 
 
