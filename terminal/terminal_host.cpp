@@ -115,16 +115,22 @@ void restore_terminal() {
     restore_terminal_within(restore_wait_ms);
 }
 
-// For the ending and crash signals: restore, then the default action. The handler's mask holds
-// every signal, so the raised one takes effect as the handler returns. The default is put back
-// here rather than by SA_RESETHAND, which puts it back before the mask is in force: a second
-// signal in that gap would end the program before the restore.
+// For the ending and crash signals: restore, then the default action, taken here and now: the
+// signal alone is unblocked and raised again, while the handler's mask still holds every other.
+// The default is put back here rather than by SA_RESETHAND, which puts it back before the mask is
+// in force: a second signal in that gap would end the program before the restore. Should the
+// raise not end it, the program ends with the status a shell gives for that signal.
 void restore_and_reraise(int signal_number) {
     restore_terminal_from_handler();
     struct sigaction action {};
     action.sa_handler = SIG_DFL;
     sigaction(signal_number, &action, nullptr);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal_number);
+    sigprocmask(SIG_UNBLOCK, &only, nullptr);
     raise(signal_number);
+    _exit(128 + signal_number);
 }
 
 void note_window_change(int) {
