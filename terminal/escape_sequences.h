@@ -41,8 +41,10 @@ void append_cursor_column(OutputBuffer* out, int column);
 void append_cursor_forward(OutputBuffer* out, int count);
 void append_cursor_backward(OutputBuffer* out, int count);
 
-// SGR, ECMA-48 8.3.117: the parameters given, separated by ';'.
+// SGR, ECMA-48 8.3.117: the parameters given, separated by ';'. The renderer's longest: a reset,
+// a bright foreground, a bright background and blink off.
 void append_select_graphic_rendition(OutputBuffer* out, const int* parameters, int count);
+constexpr int rendition_longest = sizeof "\x1b[0;97;107;25m" - 1;
 
 // The bytes each would take, to choose the shortest cursor move.
 int cursor_position_length(int row, int column);

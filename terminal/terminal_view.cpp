@@ -5,6 +5,12 @@
 #include "console/cp437_glyphs.h"
 #include "terminal/escape_sequences.h"
 
+// A full repaint fits one flush: at every cell a cursor move, a change of colours and a glyph of
+// up to three bytes of UTF-8, with room for the erase beyond the screen and the cursor after.
+static_assert(output_buffer_capacity >=
+                  screen_rows * screen_columns * (cursor_position_longest + rendition_longest + 3) + 64,
+              "a full repaint fits one flush");
+
 namespace {
 
 // PC colour order to ANSI colour order.

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "console/screen_helpers.h"
+#include "console/cp437_glyphs.h"
 #include "terminal/escape_sequences.h"
 #include "terminal/terminal_view.h"
 #include "tests/emulated_terminal.h"
@@ -240,11 +241,20 @@ TEST_F(Renderer, EmptyGlyphsAreBlanks) {
     EXPECT_EQ(flush(), "");
 }
 
-TEST(EscapeSequences, CursorPositionIsNeverLongerThanItsLongest) {
+// The longest forms that the limits checked at build time count on.
+TEST(EscapeSequences, LongestFormsAreAsLongAsTheLimitsCountOn) {
     OutputBuffer out{};
     append_cursor_position(&out, 65535, 65535);
     EXPECT_EQ(out.length, cursor_position_longest);
     EXPECT_EQ(cursor_position_length(65535, 65535), cursor_position_longest);
+    out.length = 0;
+    const int rendition[] = {0, 97, 107, 25};
+    append_select_graphic_rendition(&out, rendition, 4);
+    EXPECT_EQ(out.length, rendition_longest);
+    for (int code = 0; code < 256; ++code) {
+        char utf8[4];
+        EXPECT_LE(utf8_encode(cp437_glyph(static_cast<unsigned char>(code)), utf8), 3) << code;
+    }
 }
 
 }  // namespace
