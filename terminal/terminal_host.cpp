@@ -2,6 +2,7 @@
 #include "terminal/terminal_host.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -19,22 +20,26 @@
 
 namespace {
 
-// What the restore routine needs; kept where a signal handler can reach it.
+// What the restore routine needs; kept where a signal handler can reach it. The flags are atomics,
+// so that no store to them moves past the calls around it.
 struct SavedTerminal {
     int input_fd;   // whose line discipline the program changed
     int output_fd;  // where the terminal's modes go back
     termios modes;
-    volatile sig_atomic_t raw;            // the host's modes are in force
-    volatile sig_atomic_t gone;           // the terminal went away: write nothing more
-    volatile sig_atomic_t at_line_start;  // the terminal's cursor is known to be in column 1
+    std::atomic<bool> raw;            // the host's modes may be in force
+    std::atomic<bool> gone;           // the terminal went away: write nothing more
+    std::atomic<bool> at_line_start;  // the terminal's cursor is known to be in column 1
 };
+static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free,
+              "the handlers read them");
 
-SavedTerminal saved_terminal{-1, -1, {}, 0, 0, 0};
+SavedTerminal saved_terminal{-1, -1, {}, {false}, {false}, {false}};
 
-// The restore's bytes for the frame on the screen: the default colours, the rows below the last
+// The restore's bytes for what the terminal shows: the default colours, the rows below the last
 // one that shows anything erased in them and the cursor at the start of the first (or a new line
-// at the bottom when none is below), the cursor shown, autowrap on. Made after each frame, for the
-// handlers too: of two slots, the one in use is never written. -1: not known.
+// at the bottom when none is below), the cursor shown, autowrap on. Of two slots, the handlers
+// send the one published; the other is filled, then published by a release store, so that a
+// handler never sees one half made. -1: no frame sent yet.
 struct RestoreBytes {
     char bytes[64];
     int length;
@@ -47,7 +52,7 @@ constexpr std::size_t restore_longest =
     std::max(sizeof sequence_erase_below - 1, sizeof sequence_carriage_return + sizeof sequence_line_feed - 2) +
     (sizeof sequence_cursor_show - 1) + (sizeof sequence_autowrap_on - 1);
 static_assert(restore_longest <= sizeof RestoreBytes::bytes, "every restore fits its slot");
-volatile sig_atomic_t restore_slot = -1;
+std::atomic<int> restore_slot{-1};
 // The signals the caller had blocked, which stay blocked, in the wait for a key too.
 sigset_t caller_mask;
 volatile sig_atomic_t window_changed = 0;
@@ -57,6 +62,15 @@ volatile sig_atomic_t resumed = 0;
 bool wait_until_deadline(int fd, void* context) {
     std::int64_t left = *static_cast<std::int64_t*>(context) - monotonic_milliseconds();
     return left > 0 && wait_writable(fd, static_cast<int>(left)) > 0;
+}
+
+// tcsetattr, again after an interruption.
+int set_modes(int fd, const termios* modes) {
+    int result;
+    do {
+        result = tcsetattr(fd, TCSANOW, modes);
+    } while (result != 0 && errno == EINTR);
+    return result;
 }
 
 // Writes the bytes whole, waiting for the terminal to take them for wait_ms at most; with 0, it
@@ -77,18 +91,21 @@ void restore_terminal_within(int wait_ms) {
     sigset_t before;
     sigfillset(&every_signal);
     sigprocmask(SIG_BLOCK, &every_signal, &before);
-    if (saved_terminal.raw != 0) {
-        if (saved_terminal.gone == 0) {
+    // Out of the terminal's foreground, the terminal is the shell's: nothing of it is touched.
+    pid_t foreground = tcgetpgrp(saved_terminal.input_fd);
+    bool ours = foreground < 0 || foreground == getpgrp();
+    if (saved_terminal.raw.load() && ours) {
+        if (!saved_terminal.gone.load()) {
             int fd = saved_terminal.output_fd;
             // The program opened the terminal itself, so these file status flags are its own.
             int flags = fcntl(fd, F_GETFL);
             if (flags >= 0) {
                 fcntl(fd, F_SETFL, flags | O_NONBLOCK);
             }
-            int slot = restore_slot;
+            int slot = restore_slot.load(std::memory_order_acquire);
             if (slot >= 0) {
                 write_within(fd, restore_bytes[slot].bytes, static_cast<size_t>(restore_bytes[slot].length), wait_ms);
-            } else if (saved_terminal.at_line_start != 0) {
+            } else if (saved_terminal.at_line_start.load()) {
                 write_within(fd, sequence_restore, sizeof sequence_restore - 1, wait_ms);
             } else {
                 write_within(fd, sequence_restore_on_new_line, sizeof sequence_restore_on_new_line - 1, wait_ms);
@@ -97,8 +114,9 @@ void restore_terminal_within(int wait_ms) {
                 fcntl(fd, F_SETFL, flags);
             }
         }
-        tcsetattr(saved_terminal.input_fd, TCSANOW, &saved_terminal.modes);
-        saved_terminal.raw = 0;
+        if (set_modes(saved_terminal.input_fd, &saved_terminal.modes) == 0) {
+            saved_terminal.raw.store(false);
+        }
     }
     sigprocmask(SIG_SETMASK, &before, nullptr);
     errno = saved_errno;
@@ -225,7 +243,7 @@ termios raw_modes(termios modes) {
 }
 
 [[noreturn]] void end_terminal_lost() {
-    saved_terminal.gone = 1;
+    saved_terminal.gone.store(true);
     restore_terminal();
     _exit(exit_status_terminal_lost);
 }
@@ -243,11 +261,40 @@ void write_all(int fd, const char* bytes, int length) {
     }
 }
 
+// Marked before the change, so that a signal right after it puts the modes back; one before it
+// puts back the modes still in force, which changes nothing. The mark follows what the call did.
 void enter_raw_mode(TerminalHost* host) {
     termios modes = raw_modes(saved_terminal.modes);
-    tcsetattr(host->input_fd, TCSANOW, &modes);
-    saved_terminal.raw = 1;
+    saved_terminal.raw.store(true);
+    if (set_modes(host->input_fd, &modes) != 0) {
+        saved_terminal.raw.store(false);
+    }
     write_all(host->output_fd, sequence_autowrap_off, sizeof sequence_autowrap_off - 1);
+}
+
+// The restore's bytes for a screen whose last row showing anything is last_row, made in the slot
+// the handlers do not send, then published. They are put together past what the output buffer
+// holds, which stays as it is: a frame may be waiting there to be sent.
+void publish_restore(TerminalHost* host, int last_row) {
+    OutputBuffer* out = &host->out;
+    int start = out->length;
+    output_append_text(out, sequence_default_rendition);
+    int below = last_row + 1;
+    if (below <= host->view.rows) {
+        append_cursor_position(out, below, 1);
+        output_append_text(out, sequence_erase_below);
+    } else {
+        append_cursor_position(out, host->view.rows, 1);
+        output_append_text(out, sequence_carriage_return);
+        output_append_text(out, sequence_line_feed);
+    }
+    output_append_text(out, sequence_cursor_show);
+    output_append_text(out, sequence_autowrap_on);
+    int slot = restore_slot.load() == 0 ? 1 : 0;
+    restore_bytes[slot].length = out->length - start;
+    std::memcpy(restore_bytes[slot].bytes, out->bytes + start, static_cast<size_t>(restore_bytes[slot].length));
+    out->length = start;
+    restore_slot.store(slot, std::memory_order_release);
 }
 
 void measure_window(TerminalHost* host) {
@@ -259,7 +306,9 @@ void measure_window(TerminalHost* host) {
         columns = size.ws_col;
     }
     terminal_view_reset(&host->view, rows, columns);
-    restore_slot = -1;  // what the terminal shows after a resize is known again with the next frame
+    if (restore_slot.load() >= 0) {
+        publish_restore(host, host->shown_last_row);  // for the rows the terminal has now
+    }
 }
 
 // A resize or a resume since the last look: the whole screen is sent again.
@@ -324,40 +373,21 @@ void consume_input(TerminalHost* host, int used) {
     host->input_length -= used;
 }
 
-// The restore's bytes for the frame just sent, into the slot not in use.
-void prepare_restore(TerminalHost* host, const ConsoleScreen* screen) {
-    OutputBuffer* out = &host->out;
-    out->length = 0;
-    output_append_text(out, sequence_default_rendition);
-    int below = console_last_row_showing(screen) + 1;
-    if (below <= host->view.rows) {
-        append_cursor_position(out, below, 1);
-        output_append_text(out, sequence_erase_below);
-    } else {
-        append_cursor_position(out, host->view.rows, 1);
-        output_append_text(out, sequence_carriage_return);
-        output_append_text(out, sequence_line_feed);
-    }
-    output_append_text(out, sequence_cursor_show);
-    output_append_text(out, sequence_autowrap_on);
-    int slot = restore_slot == 0 ? 1 : 0;
-    std::memcpy(restore_bytes[slot].bytes, out->bytes, static_cast<size_t>(out->length));
-    restore_bytes[slot].length = out->length;
-    restore_slot = slot;
-    out->length = 0;
-}
-
-// One frame in one write; then the restore for what it shows.
+// One frame in one write. While it is on its way the terminal shows some of the last frame and
+// some of this one: the hand-back meanwhile keeps every row either shows; then the one for this.
 void send_frame(TerminalHost* host, ConsoleScreen* screen) {
     take_notices(host);
     host->out.length = 0;
     terminal_view_render(&host->view, screen, &host->out);
+    int drawn = console_last_row_showing(screen);
+    publish_restore(host, std::max(host->shown_last_row, drawn));
     // Unknown while the bytes are on their way: a new line too many beats a prompt glued to the screen.
-    saved_terminal.at_line_start = 0;
-    restore_slot = -1;
+    saved_terminal.at_line_start.store(false);
     write_all(host->output_fd, host->out.bytes, host->out.length);
-    saved_terminal.at_line_start = host->view.cursor_column == 1 ? 1 : 0;
-    prepare_restore(host, screen);
+    saved_terminal.at_line_start.store(host->view.cursor_column == 1);
+    host->shown_last_row = drawn;
+    publish_restore(host, drawn);
+    host->out.length = 0;
 }
 
 KeyStroke host_device_read_key(void* context, ConsoleScreen* screen) {
@@ -426,11 +456,12 @@ bool terminal_host_open(TerminalHost* host, int input_fd, int output_fd) {
     host->out.length = 0;
     host->input_length = 0;
     host->decoder = KeyDecoder{};
+    host->shown_last_row = 0;
     saved_terminal.input_fd = input_fd;
     saved_terminal.output_fd = output_fd;
     saved_terminal.modes = modes;
-    saved_terminal.gone = 0;
-    saved_terminal.at_line_start = 0;
+    saved_terminal.gone.store(false);
+    saved_terminal.at_line_start.store(false);
     install_signal_handlers();
     std::atexit(restore_terminal);
     enter_raw_mode(host);

@@ -23,6 +23,7 @@ struct TerminalHost {
     unsigned char input[input_buffer_capacity];
     int input_length;
     KeyDecoder decoder;
+    int shown_last_row;  // of the frame last sent: the last row that shows anything
 };
 
 // Saves the terminal's modes, sets raw mode and installs the restoring signal handlers.

@@ -447,6 +447,43 @@ TEST_F(FaultRun, QuickResizesEachEndInAMenuForTheLastSize) {
     }
 }
 
+// A resize and then an ending signal, 0 to 190 microseconds after it, often while the repaint
+// for the new size is on its way: every time the rows below the second question's bar are handed
+// back, with the cursor on the first of them and the modes back.
+TEST_F(FaultRun, SignalRightAfterAResizeHandsBackTheRowsBelow) {
+    for (int round = 0; round < 20; ++round) {
+        ASSERT_NO_FATAL_FAILURE(start());
+        pty_session_send(&session, "1John Smith\r");
+        ASSERT_TRUE(pty_session_wait_for_cursor(&session, 1, 5)) << "round " << round;
+        pty_session_settle(&session, 20);
+        emulated_terminal_resize(&session.terminal, 30, 100);
+        winsize larger{};
+        larger.ws_row = 30;
+        larger.ws_col = 100;
+        ioctl(session.master, TIOCSWINSZ, &larger);
+        auto moment = std::chrono::steady_clock::now() + std::chrono::microseconds((round % 20) * 10);
+        while (std::chrono::steady_clock::now() < moment) {
+        }
+        kill(session.pid, SIGTERM);
+        ASSERT_TRUE(pty_session_wait_exit(&session)) << "round " << round;
+        int last_showing = 0;
+        for (int row = 1; row <= 30; ++row) {
+            for (int column = 1; column <= 100; ++column) {
+                EmulatedCell cell = emulated_cell(&session.terminal, column, row);
+                if (cell.background != -1 || cell.text != " ") {
+                    last_showing = row;
+                }
+            }
+        }
+        EXPECT_EQ(last_showing, 5) << "round " << round << ": the rows below the bar in the terminal's own";
+        EXPECT_EQ(emulated_cursor_row(&session.terminal), 6) << "round " << round;
+        EXPECT_EQ(emulated_cursor_column(&session.terminal), 1) << "round " << round;
+        EXPECT_TRUE(emulated_pen_is_default(&session.terminal)) << "round " << round;
+        EXPECT_EQ(pty_mode_differences(&session), "") << "round " << round;
+        stop();
+    }
+}
+
 // Lone Escapes, each waited for the key timeout, cost almost no CPU: the wait sleeps.
 TEST_F(FaultRun, LoneEscapesCostLittleCpu) {
     ASSERT_NO_FATAL_FAILURE(start());
