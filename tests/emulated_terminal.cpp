@@ -120,6 +120,8 @@ EmulatedCell emulated_cell(const EmulatedTerminal* terminal, int column, int row
     result.foreground = pc_colour(cell.fg, true);
     result.background = pc_colour(cell.bg, false);
     result.blink = cell.attrs.blink != 0;
+    result.other_rendition = cell.attrs.bold != 0 || cell.attrs.underline != 0 || cell.attrs.italic != 0 ||
+                             cell.attrs.reverse != 0 || cell.attrs.strike != 0;
     return result;
 }
 

@@ -23,6 +23,7 @@ struct EmulatedCell {
     int foreground;  // 0-15, or -1 for the terminal's default
     int background;  // 0-7, or -1 for the terminal's default
     bool blink;
+    bool other_rendition;  // bold, underline, italic, reverse or struck through
 };
 
 void emulated_terminal_open(EmulatedTerminal* terminal, int rows, int columns);

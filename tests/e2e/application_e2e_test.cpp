@@ -60,6 +60,9 @@ TEST_F(ApplicationRun, WorkedExampleTypedKeyByKey) {
     EXPECT_EQ(pty_exit_code(&session), 0);
     EXPECT_EQ(session.standard_output_text, "Smith.app\n");
     EXPECT_EQ(read_whole_file(directory + "/Smith.app"), worked_example_file);
+    // About a byte for each cell that changes (4021 bytes for 5047 cells): a renderer that sends
+    // cells again for what does not show, such as a blank's foreground, sends twice as many.
+    EXPECT_LE(session.output.size(), 4400u) << "bytes sent to the terminal for the whole run";
 }
 
 TEST_F(ApplicationRun, ToggledTwiceIsOffAndTheBoxBlankAgain) {

@@ -484,6 +484,25 @@ TEST_F(FaultRun, SignalRightAfterAResizeHandsBackTheRowsBelow) {
     }
 }
 
+// A terminal that another program left bold, underlined, reversed and struck through: the menu
+// is drawn in its own colours and nothing else.
+TEST_F(FaultRun, RenditionsLeftByAnotherProgramAreEnded) {
+    directory = make_temporary_directory();
+    pty_session_start(&session, directory);
+    session_open = true;
+    const char left_over[] = "\x1b[1;4;7;9m";
+    emulated_terminal_feed(&session.terminal, left_over, sizeof left_over - 1);
+    ASSERT_TRUE(pty_session_wait_for_text(&session, 1, 8, "Choose:"));
+    pty_session_settle(&session, 20);
+    int other = 0;
+    for (int row = 1; row <= 25; ++row) {
+        for (int column = 1; column <= 80; ++column) {
+            other += emulated_cell(&session.terminal, column, row).other_rendition ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(other, 0) << "cells drawn in a rendition the program never asked for";
+}
+
 // Lone Escapes, each waited for the key timeout, cost almost no CPU: the wait sleeps.
 TEST_F(FaultRun, LoneEscapesCostLittleCpu) {
     ASSERT_NO_FATAL_FAILURE(start());
