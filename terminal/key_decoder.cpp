@@ -524,6 +524,7 @@ KeyDecodeResult decode_escape(KeyDecoder* decoder, const unsigned char* bytes, i
     }
 }
 
+// A byte above 127 that is no part of UTF-8 comes from an 8-bit terminal: it is that code itself.
 KeyDecodeResult eight_bit_byte(unsigned char byte) {
     return key_result(1, KeyStroke{byte, 0});
 }

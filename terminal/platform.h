@@ -21,7 +21,7 @@ timespec wait_until(std::int64_t deadline_ms, std::int64_t now_ms);
 
 // Waits until fd can be read, up to timeout (none: for ever), with mask in force meanwhile.
 // Gives 1 when it can, 0 when the time ran out, -1 with errno set (EINTR: a signal came).
-// select, since poll does not work on a terminal everywhere.
+// select, since poll does not work on a terminal everywhere; past select's limit, ppoll.
 int wait_readable(int fd, const timespec* timeout, const sigset_t* mask);
 // Waits until fd takes more output, up to timeout_ms (negative: for ever); as wait_readable.
 int wait_writable(int fd, int timeout_ms);
