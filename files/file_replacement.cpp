@@ -8,7 +8,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "files/replacement_signals.h"
+#include "signals/signal_handlers.h"
 #include "files/write_loop.h"
 
 namespace {
@@ -59,7 +59,7 @@ int create_temporary(Paths* paths, mode_t mode, const FileCalls* calls) {
         std::snprintf(paths->temporary, sizeof paths->temporary, ".%s.%06lu", paths->name, suffix);
         int file = calls->open(paths->temporary, O_RDWR | O_CREAT | O_EXCL | careful_open, mode);
         if (file >= 0) {
-            set_disposable_temporary(paths->temporary, calls->unlink);
+            signals_publish_disposable(paths->temporary, calls->unlink);
             return file;
         }
         if (errno != EEXIST) {
@@ -71,7 +71,7 @@ int create_temporary(Paths* paths, mode_t mode, const FileCalls* calls) {
 }
 
 void remove_temporary(const Paths* paths, const FileCalls* calls) {
-    clear_disposable_temporary();
+    signals_clear_disposable();
     calls->unlink(paths->temporary);
 }
 
@@ -94,7 +94,7 @@ ReplaceResult write_and_rename(const FileCalls* calls, const Paths* paths, int f
     written = written && flushed(calls, file);
     written = calls->close(file) == 0 && written;
     if (written) {
-        clear_disposable_temporary();  // from here it may be the file itself
+        signals_clear_disposable();  // from here it may be the file itself
         written = calls->rename(paths->temporary, paths->name) == 0;
     }
     if (!written) {
@@ -178,7 +178,7 @@ Replacement rewrite_in_place(const FileCalls* calls, const Paths* paths, int fil
         outcome.result = write_error(error) && error != EEXIST ? ReplaceResult::not_written : ReplaceResult::not_opened;
         return outcome;
     }
-    clear_disposable_temporary();
+    signals_clear_disposable();
     if (calls->unlink(paths->temporary) != 0 || !flush_directory(calls)) {
         calls->close(copy);
         calls->close(file);
@@ -275,8 +275,8 @@ Replacement replace_file(const char* name, const char* content, size_t length, c
     if (!make_paths(name, &paths)) {
         return outcome;
     }
-    ReplacementSignals signals{};
-    hold_replacement_signals(&signals);
+    HeldSignals signals{};
+    signals_hold_for_file(&signals);
     struct stat standing {};
     bool earlier_copy = calls->look(paths.kept, &standing) == 0 && S_ISREG(standing.st_mode);
     if (calls->look(name, &standing) == 0) {
@@ -285,6 +285,6 @@ Replacement replace_file(const char* name, const char* content, size_t length, c
         outcome.result = write_new_file(calls, &paths, content, length);
     }
     outcome.earlier_copy_found = earlier_copy;
-    release_replacement_signals(&signals);
+    signals_release_after_file(&signals);
     return outcome;
 }

@@ -1,7 +1,6 @@
 // Writing the application file, and its name on standard output.
 #include "form/application_file.h"
 
-#include <csignal>
 #include <cstring>
 #include <initializer_list>
 #include <unistd.h>
@@ -10,6 +9,7 @@
 #include "files/file_replacement.h"
 #include "files/write_loop.h"
 #include "form/exit_status.h"
+#include "signals/signal_handlers.h"
 
 namespace {
 
@@ -137,7 +137,7 @@ void host_name_of(const char* name, char* out, bool for_terminal) {
 int write_application_file(Console* console, ApplicationRecord* record, int standard_output, const FileCalls* calls) {
     // A reader of standard output that has gone is a failed write and no reason to end: the file
     // alone decides the exit status.
-    signal(SIGPIPE, SIG_IGN);
+    signals_ignore_broken_pipe();
     console_clear(console);
     console_release_for_output(console);
     bool for_terminal = isatty(standard_output) == 1;

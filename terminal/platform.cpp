@@ -8,43 +8,6 @@
 #include <sys/select.h>
 #include <unistd.h>
 
-namespace {
-
-// The signals whose default action is not to end the program: ignored (SIGCHLD, SIGURG, SIGWINCH,
-// and on the BSDs and macOS SIGINFO, SIGTHR, SIGLIBRT), stopping (SIGSTOP, SIGTSTP, SIGTTIN,
-// SIGTTOU) or continuing (SIGCONT).
-constexpr int non_ending_signals[] = {
-    SIGCHLD, SIGURG, SIGWINCH, SIGSTOP, SIGTSTP, SIGTTIN, SIGTTOU, SIGCONT,
-#ifdef SIGINFO
-    SIGINFO,
-#endif
-#ifdef SIGTHR
-    SIGTHR,
-#endif
-#ifdef SIGLIBRT
-    SIGLIBRT,
-#endif
-};
-
-}  // namespace
-
-int highest_signal_number() {
-#ifdef SIGRTMAX
-    return SIGRTMAX;
-#else
-    return NSIG - 1;
-#endif
-}
-
-bool ends_the_program(int signal_number) {
-    for (int known : non_ending_signals) {
-        if (known == signal_number) {
-            return false;
-        }
-    }
-    return signal_number != SIGKILL;
-}
-
 std::int64_t milliseconds_of(const timespec& time) {
     return static_cast<std::int64_t>(time.tv_sec) * 1000 + time.tv_nsec / 1000000;
 }

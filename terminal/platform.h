@@ -1,17 +1,10 @@
-// What differs from one Unix to another, in one place, chosen by feature tests: the signals there
-// are and which of them end a program, and the waits on the terminal.
+// What differs from one Unix to another in the host layer, chosen by feature tests: the clock and
+// the waits on the terminal.
 #pragma once
 
 #include <csignal>
 #include <cstdint>
 #include <ctime>
-
-// The highest signal number to look at: the last real-time one where the system has them.
-int highest_signal_number();
-
-// Whether the signal's default action ends the program (signal(7)); SIGKILL, which no handler
-// can catch, counts as not.
-bool ends_the_program(int signal_number);
 
 // Milliseconds of the monotonic clock, 64-bit on every system.
 std::int64_t monotonic_milliseconds();

@@ -26,8 +26,9 @@ struct TerminalHost {
     int shown_last_row;  // of the frame last sent: the last row that shows anything
 };
 
-// Saves the terminal's modes, sets raw mode and installs the restoring signal handlers.
-// False, with nothing changed, when input_fd is not a terminal.
+// Saves the terminal's modes, sets raw mode and puts the restore into the signal handlers. False,
+// with nothing changed, when input_fd is not a terminal, or (errno EBUSY) when the program is in
+// the background and cannot be stopped.
 bool terminal_host_open(TerminalHost* host, int input_fd, int output_fd);
 
 // The console device that reads keys from and shows the screen on this host.

@@ -1,8 +1,7 @@
-// The system-specific pieces: 64-bit times past the 24.8 days that 32-bit milliseconds hold, the
-// wait in nanoseconds, and which signals end the program on this system.
+// The system-specific pieces: 64-bit times past the 24.8 days that 32-bit milliseconds hold, and
+// the wait in nanoseconds.
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstdint>
 #include <sys/types.h>
 
@@ -45,24 +44,6 @@ TEST(Platform, WaitUntilADeadlineAfterTwentySixDaysOfUptime) {
         EXPECT_EQ(wait.tv_sec, row.seconds) << row.after_deadline;
         EXPECT_EQ(wait.tv_nsec, row.nanoseconds) << row.after_deadline;
     }
-}
-
-TEST(Platform, SignalsThatEndTheProgram) {
-    for (int ending : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGALRM, SIGPIPE, SIGSEGV, SIGABRT, SIGXCPU}) {
-        EXPECT_TRUE(ends_the_program(ending)) << ending;
-    }
-    for (int kept : {SIGCHLD, SIGURG, SIGWINCH, SIGSTOP, SIGTSTP, SIGTTIN, SIGTTOU, SIGCONT, SIGKILL}) {
-        EXPECT_FALSE(ends_the_program(kept)) << kept;
-    }
-#ifdef SIGINFO
-    EXPECT_FALSE(ends_the_program(SIGINFO));
-#endif
-#ifdef SIGRTMAX
-    EXPECT_EQ(highest_signal_number(), SIGRTMAX);
-    EXPECT_TRUE(ends_the_program(SIGRTMIN));
-    EXPECT_TRUE(ends_the_program(SIGRTMAX));
-#endif
-    EXPECT_GE(highest_signal_number(), SIGTERM);
 }
 
 }  // namespace

@@ -1,0 +1,53 @@
+// Each signal's role in the program: what its handler does, and what becomes of it while a file is
+// written. One table decides it for every signal; a signal the caller set to be ignored stays
+// ignored whatever its role.
+#pragma once
+
+enum class SignalRole : unsigned char {
+    ends,           // its default ends the program: the terminal handed back first, then that end
+    fault,          // raised by the program's own code, so never held: a temporary file removed and
+                    // the terminal handed back, then the action it had before the program took it
+    size_limit,     // ends as above; while a file is written, a failed write instead
+    broken_pipe,    // ends as above until lines go to standard output, then a failed write
+    stops,          // the terminal handed back, the program stopped, the terminal taken back after
+    continues,      // noted: the terminal is taken back, its modes and size looked at again
+    window_change,  // noted: the screen is drawn again for the new size
+    left_alone,     // its default is to be ignored, and so it stays
+    uncatchable,    // SIGKILL and SIGSTOP, which no handler can take
+};
+
+struct RoleRule {
+    SignalRole role;
+    bool caught;              // the program puts a handler of its own on it
+    bool held_while_writing;  // blocked while a file is written, and taking effect after
+};
+
+constexpr RoleRule role_rules[] = {
+    {SignalRole::ends, true, true},
+    {SignalRole::fault, true, false},
+    {SignalRole::size_limit, true, false},
+    {SignalRole::broken_pipe, true, true},
+    {SignalRole::stops, true, true},
+    {SignalRole::continues, true, true},
+    {SignalRole::window_change, true, true},
+    {SignalRole::left_alone, false, true},
+    {SignalRole::uncatchable, false, false},
+};
+
+constexpr bool role_rules_follow_the_roles() {
+    for (unsigned index = 0; index < sizeof role_rules / sizeof role_rules[0]; ++index) {
+        if (static_cast<unsigned>(role_rules[index].role) != index) {
+            return false;
+        }
+    }
+    return sizeof role_rules / sizeof role_rules[0] == static_cast<unsigned>(SignalRole::uncatchable) + 1;
+}
+static_assert(role_rules_follow_the_roles(), "one rule for each role, in the roles' order");
+
+// The role of any number from 1 to highest_signal_number(); one this system does not name (the
+// real-time signals among them) ends the program, as their default does.
+SignalRole signal_role(int signal_number);
+const RoleRule& role_rule(SignalRole role);
+
+// The highest signal number to look at: the last real-time one where the system has them.
+int highest_signal_number();

@@ -1,0 +1,115 @@
+// Frames over write(2), each with its hand-back published before and after it goes.
+#include "terminal/frame_sender.h"
+
+#include <algorithm>
+#include <cstring>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include "files/write_loop.h"
+#include "signals/signal_handlers.h"
+#include "signals/signal_record.h"
+#include "terminal/escape_sequences.h"
+#include "terminal/platform.h"
+#include "terminal/terminal_modes.h"
+
+namespace {
+
+TerminalRestoreState& saved = signal_record.terminal;
+
+// The longest hand-back: the default colours, the cursor to a row, the erase below or a new line,
+// the cursor shown, autowrap on.
+constexpr std::size_t hand_back_longest =
+    (sizeof sequence_default_rendition - 1) + cursor_position_longest +
+    std::max(sizeof sequence_erase_below - 1, sizeof sequence_carriage_return + sizeof sequence_line_feed - 2) +
+    (sizeof sequence_cursor_show - 1) + (sizeof sequence_autowrap_on - 1);
+static_assert(hand_back_longest <= sizeof HandBackBytes::bytes, "every hand-back fits its slot");
+
+// A terminal that takes nothing for now is waited for as long as it takes.
+bool wait_for_room(int fd, void*) {
+    wait_writable(fd, -1);
+    return true;
+}
+
+void write_all(int fd, const char* bytes, int length) {
+    if (write_whole(write, fd, bytes, static_cast<size_t>(length), wait_for_room, nullptr) !=
+        static_cast<size_t>(length)) {
+        end_terminal_lost();
+    }
+}
+
+// The hand-back for a screen whose last row showing anything is last_row: the default colours,
+// the rows below erased in them and the cursor at the start of the first (or a new line at the
+// bottom when none is below), the cursor shown, autowrap on. It is made in the slot the handlers
+// do not send, then published; it is put together past what the output buffer holds, which stays
+// as it is, since a frame may be waiting there to be sent.
+void publish_hand_back(TerminalHost* host, int last_row) {
+    OutputBuffer* out = &host->out;
+    int start = out->length;
+    output_append_text(out, sequence_default_rendition);
+    int below = last_row + 1;
+    if (below <= host->view.rows) {
+        append_cursor_position(out, below, 1);
+        output_append_text(out, sequence_erase_below);
+    } else {
+        append_cursor_position(out, host->view.rows, 1);
+        output_append_text(out, sequence_carriage_return);
+        output_append_text(out, sequence_line_feed);
+    }
+    output_append_text(out, sequence_cursor_show);
+    output_append_text(out, sequence_autowrap_on);
+    int slot = saved.hand_back_slot.load() == 0 ? 1 : 0;
+    saved.hand_back[slot].length = out->length - start;
+    std::memcpy(saved.hand_back[slot].bytes, out->bytes + start, static_cast<size_t>(saved.hand_back[slot].length));
+    out->length = start;
+    saved.hand_back_slot.store(slot, std::memory_order_release);
+}
+
+void measure_window(TerminalHost* host) {
+    winsize size{};
+    int rows = screen_rows;
+    int columns = screen_columns;
+    if (ioctl(host->output_fd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+        rows = size.ws_row;
+        columns = size.ws_col;
+    }
+    terminal_view_reset(&host->view, rows, columns);
+    if (saved.hand_back_slot.load() >= 0) {
+        publish_hand_back(host, host->shown_last_row);  // for the rows the terminal has now
+    }
+}
+
+// A resize or a resume since the last look: the whole screen is sent again.
+void take_notices(TerminalHost* host) {
+    if (signals_take_resumed()) {
+        take_the_terminal(host);
+    }
+    if (signals_take_window_change()) {
+        measure_window(host);
+    }
+}
+
+}  // namespace
+
+void take_the_terminal(TerminalHost* host) {
+    enter_raw_mode(host->input_fd);
+    write_all(host->output_fd, sequence_autowrap_off, sizeof sequence_autowrap_off - 1);
+    measure_window(host);
+}
+
+// One frame in one write. While it is on its way the terminal shows some of the last frame and
+// some of this one: the hand-back meanwhile keeps every row either shows; then the one for this.
+void send_frame(TerminalHost* host, ConsoleScreen* screen) {
+    take_notices(host);
+    host->out.length = 0;
+    terminal_view_render(&host->view, screen, &host->out);
+    int drawn = console_last_row_showing(screen);
+    publish_hand_back(host, std::max(host->shown_last_row, drawn));
+    // Unknown while the bytes are on their way: a new line too many beats a prompt glued to the screen.
+    saved.at_line_start.store(false);
+    write_all(host->output_fd, host->out.bytes, host->out.length);
+    saved.at_line_start.store(host->view.cursor_column == 1);
+    host->shown_last_row = drawn;
+    publish_hand_back(host, drawn);
+    host->out.length = 0;
+}
