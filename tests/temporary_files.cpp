@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fstream>
+#include <mutex>
 #include <ftw.h>
 #include <sstream>
 #include <sys/stat.h>
@@ -32,6 +33,8 @@ void remove_temporary_directories() {
 }  // namespace
 
 std::string make_temporary_directory() {
+    static std::mutex making;  // tests that trace in parallel make directories from many threads
+    std::lock_guard<std::mutex> hold(making);
     char pattern[] = "/tmp/orvane-test-XXXXXX";
     const char* made = mkdtemp(pattern);
     if (made == nullptr) {

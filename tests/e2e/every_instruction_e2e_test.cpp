@@ -1,0 +1,239 @@
+// SIGTERM at every instruction of the code that changes the terminal's modes, publishes the
+// hand-back or sends a frame: at the start, after a resize, after a stop and continue, and at the
+// exit. Each time the terminal must come back whole: the caller's modes, the cursor shown,
+// autowrap on, the default colours, and the cursor at the start of the row below the last one that
+// shows anything.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <vector>
+
+#include "tests/e2e/instruction_tracer.h"
+#include "tests/emulated_terminal.h"
+#include "tests/temporary_files.h"
+#include "tests/worked_example.h"
+
+namespace {
+
+// The code whose every instruction is a place for the signal: the modes and their restore, the
+// frame and its hand-back, the host's entry points, the write loop the frames go through.
+const std::vector<std::string> source_files = {"terminal/terminal_modes.cpp", "terminal/frame_sender.cpp",
+                                               "terminal/terminal_host.cpp", "files/write_loop.cpp"};
+// Among them, these must be there, so that the test never runs over nothing.
+const char* const required_functions[] = {"send_frame(", "enter_raw_mode(", "restore_terminal_within(",
+                                          "publish_hand_back(", "write_whole("};
+
+constexpr int emulated_rows = 30;
+constexpr int emulated_columns = 100;
+
+enum class Phase { start, resize, resumed, exit };
+constexpr const char* phase_names[] = {"at the start", "after a resize", "after a stop and continue", "at the exit"};
+
+struct Script {
+    std::vector<ScriptStep> steps;
+    int phase_wait[4];  // the key waits begun before the passes of each phase
+};
+
+Script make_script() {
+    Script script{};
+    auto keys = [&script](const std::string& text) {
+        for (char key : text) {
+            script.steps.push_back({StepKind::key, key, 0, 0});
+        }
+    };
+    script.phase_wait[static_cast<int>(Phase::start)] = 0;
+    keys("1John Smith\r");
+    script.steps.push_back({StepKind::resize, 0, emulated_rows, emulated_columns});
+    script.phase_wait[static_cast<int>(Phase::resize)] = static_cast<int>(script.steps.size());
+    script.steps.push_back({StepKind::stop_and_continue, 0, 0, 0});
+    script.phase_wait[static_cast<int>(Phase::resumed)] = static_cast<int>(script.steps.size());
+    keys(std::string(worked_example_answers).substr(sizeof "John Smith\r" - 1));
+    keys("abcdq");
+    script.phase_wait[static_cast<int>(Phase::exit)] = static_cast<int>(script.steps.size());
+    return script;
+}
+
+struct StopPoint {
+    int watched;  // index into the instructions
+    Phase phase;
+};
+
+bool row_shows_anything(const EmulatedTerminal* terminal, int row) {
+    for (int column = 1; column <= terminal->columns; ++column) {
+        EmulatedCell cell = emulated_cell(terminal, column, row);
+        if (cell.text != " " || cell.background != -1) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The last row that shows anything once these bytes are drawn.
+int last_row_showing(const std::string& output) {
+    EmulatedTerminal terminal{};
+    emulated_terminal_open(&terminal, emulated_rows, emulated_columns);
+    emulated_terminal_feed(&terminal, output.data(), output.size());
+    int last = 0;
+    for (int row = 1; row <= emulated_rows; ++row) {
+        last = row_shows_anything(&terminal, row) ? row : last;
+    }
+    emulated_terminal_close(&terminal);
+    return last;
+}
+
+// What of the terminal is not back after the run; empty when all is. The cursor belongs on the
+// row below the last that shows anything, or, while a frame is on its way, below the last of
+// those the frame being drawn shows (drawing_last).
+std::string broken_after(const TraceResult& run, int drawing_last) {
+    std::string broken;
+    if (!run.error.empty()) {
+        return run.error;
+    }
+    if (!WIFSIGNALED(run.status) || WTERMSIG(run.status) != SIGTERM) {
+        broken += "not ended by SIGTERM; ";
+    }
+    const termios& before = run.initial_modes;
+    const termios& after = run.final_modes;
+    if (before.c_lflag != after.c_lflag || before.c_iflag != after.c_iflag || before.c_oflag != after.c_oflag ||
+        before.c_cflag != after.c_cflag || before.c_cc[VMIN] != after.c_cc[VMIN] ||
+        before.c_cc[VTIME] != after.c_cc[VTIME]) {
+        broken += "line discipline; ";
+    }
+    size_t autowrap_off = run.output.rfind("\x1b[?7l");
+    size_t autowrap_on = run.output.rfind("\x1b[?7h");
+    if (autowrap_off != std::string::npos && (autowrap_on == std::string::npos || autowrap_on < autowrap_off)) {
+        broken += "autowrap off; ";
+    }
+    EmulatedTerminal terminal{};
+    emulated_terminal_open(&terminal, emulated_rows, emulated_columns);
+    emulated_terminal_feed(&terminal, run.output.data(), run.output.size());
+    if (!terminal.cursor_visible) {
+        broken += "cursor hidden; ";
+    }
+    if (!emulated_pen_is_default(&terminal)) {
+        broken += "colours left in force; ";
+    }
+    int last = 0;
+    for (int row = 1; row <= emulated_rows; ++row) {
+        last = row_shows_anything(&terminal, row) ? row : last;
+    }
+    int cursor_row = emulated_cursor_row(&terminal);
+    bool row_right = cursor_row == std::min(last + 1, emulated_rows) ||
+                     (cursor_row > last && cursor_row <= std::max(last, drawing_last) + 1);
+    if (emulated_cursor_column(&terminal) != 1 || !row_right) {
+        broken += "cursor at row " + std::to_string(cursor_row) + " column " +
+                  std::to_string(emulated_cursor_column(&terminal)) + " below row " + std::to_string(last) +
+                  " that shows the last; ";
+    }
+    emulated_terminal_close(&terminal);
+    return broken;
+}
+
+TEST(EveryInstruction, SigtermAtEachLeavesTheTerminalWhole) {
+#if !defined(__x86_64__)
+    GTEST_SKIP() << "the tracer's breakpoints and registers are x86-64's";
+#else
+    ProgramInstructions instructions;
+    std::string error;
+    ASSERT_TRUE(read_program_instructions(ORVANE_APPGEN_BINARY, source_files, &instructions, &error)) << error;
+    for (const char* required : required_functions) {
+        bool found = std::any_of(instructions.functions.begin(), instructions.functions.end(),
+                                 [required](const std::string& name) { return name.find(required) != std::string::npos; });
+        ASSERT_TRUE(found) << required << " is not among the functions the disassembly gives";
+    }
+    Script script = make_script();
+    std::string directory = make_temporary_directory();
+
+    // A first run finds which instructions each phase passes.
+    TracePlan survey_plan;
+    survey_plan.script = &script.steps;
+    survey_plan.watched = instructions.addresses;
+    survey_plan.watch_from.assign(script.phase_wait, script.phase_wait + 4);
+    TraceResult survey;
+    trace_program(ORVANE_APPGEN_BINARY, instructions, survey_plan, directory, &survey);
+    ASSERT_EQ(survey.error, "");
+    ASSERT_TRUE(WIFEXITED(survey.status) && WEXITSTATUS(survey.status) == 0) << "the traced run did not finish";
+    ASSERT_EQ(read_whole_file(directory + "/Smith.app"), worked_example_file);
+
+    // The last row each phase's frame shows, from what the first run had written by the next wait.
+    int phase_last_row[4] = {};
+    for (int phase = 0; phase < 3; ++phase) {
+        size_t next_wait = static_cast<size_t>(script.phase_wait[phase]);
+        ASSERT_LT(next_wait, survey.written_at_wait.size());
+        size_t written = static_cast<size_t>(survey.written_at_wait[next_wait]);
+        phase_last_row[phase] = last_row_showing(survey.output.substr(0, written));
+    }
+
+    // The first pass of each instruction in each phase is a stop.
+    std::vector<StopPoint> stops;
+    for (int phase = 0; phase < 4; ++phase) {
+        for (size_t watched = 0; watched < survey.passes.size(); ++watched) {
+            const std::vector<int>& passes = survey.passes[watched];
+            if (std::find(passes.begin(), passes.end(), script.phase_wait[phase]) != passes.end()) {
+                stops.push_back({static_cast<int>(watched), static_cast<Phase>(phase)});
+            }
+        }
+    }
+    int per_phase[4] = {};
+    for (const StopPoint& stop : stops) {
+        ++per_phase[static_cast<int>(stop.phase)];
+    }
+    for (int phase = 0; phase < 4; ++phase) {
+        EXPECT_GT(per_phase[phase], 0) << "no instruction passed " << phase_names[phase];
+    }
+
+    // Then one run for each stop, SIGTERM there; in parallel, each worker tracing its own.
+    std::atomic<size_t> next{0};
+    std::vector<std::string> failures(stops.size());
+    auto work = [&] {
+        for (size_t index = next++; index < stops.size(); index = next++) {
+            const StopPoint& stop = stops[index];
+            TracePlan plan;
+            plan.script = &script.steps;
+            plan.watched = {instructions.addresses[static_cast<size_t>(stop.watched)]};
+            plan.watch_from = {script.phase_wait[static_cast<int>(stop.phase)]};
+            plan.kill_at_first_pass = true;
+            TraceResult run;
+            // A directory of its own, so that the file's write passes the write loop as in the first run.
+            trace_program(ORVANE_APPGEN_BINARY, instructions, plan, make_temporary_directory(), &run);
+            std::string broken = broken_after(run, phase_last_row[static_cast<int>(stop.phase)]);
+            if (run.passes.size() != 1 || run.passes[0].size() != 1 || run.passes[0][0] != script.phase_wait[static_cast<int>(stop.phase)]) {
+                broken += "the run did not reach the same pass; ";
+            }
+            if (!broken.empty()) {
+                char where[64];
+                std::snprintf(where, sizeof where, "%#llx",
+                              static_cast<unsigned long long>(instructions.addresses[static_cast<size_t>(stop.watched)]));
+                failures[index] = std::string(phase_names[static_cast<int>(stop.phase)]) + ", at " + where + ": " + broken;
+            }
+        }
+    };
+    unsigned workers = std::max(2u, std::thread::hardware_concurrency());
+    std::vector<std::thread> threads;
+    for (unsigned worker = 0; worker < workers; ++worker) {
+        threads.emplace_back(work);
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    int broken_stops = 0;
+    for (const std::string& failure : failures) {
+        if (!failure.empty()) {
+            if (++broken_stops <= 20) {
+                ADD_FAILURE() << failure;
+            }
+        }
+    }
+    EXPECT_EQ(broken_stops, 0) << "of " << stops.size() << " stops";
+    std::printf("%zu stops: %d at the start, %d after a resize, %d after a stop and continue, %d at the exit\n",
+                stops.size(), per_phase[0], per_phase[1], per_phase[2], per_phase[3]);
+#endif
+}
+
+}  // namespace

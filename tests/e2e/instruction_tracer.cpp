@@ -1,0 +1,465 @@
+// The tracer: the program's instructions from objdump, int3 breakpoints put in and stepped over
+// with ptrace, the pseudo-terminal read on a thread of its own so that the program never waits.
+#include "tests/e2e/instruction_tracer.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <mutex>
+#include <poll.h>
+#include <pty.h>
+#include <regex>
+#include <sys/ioctl.h>
+#include <sys/ptrace.h>
+#include <sys/resource.h>
+#include <sys/user.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <utmp.h>
+
+namespace {
+
+constexpr int run_deadline_ms = 20000;
+
+bool is_position_independent(const char* program) {
+    unsigned char header[18] = {};
+    FILE* file = std::fopen(program, "rb");
+    if (file == nullptr) {
+        return false;
+    }
+    size_t got = std::fread(header, 1, sizeof header, file);
+    std::fclose(file);
+    return got == sizeof header && header[16] == 3;  // e_type ET_DYN, little-endian
+}
+
+std::uint64_t load_address(pid_t pid, const char* program) {
+    char real[4096];
+    if (realpath(program, real) == nullptr) {
+        return 0;
+    }
+    std::string maps_path = "/proc/" + std::to_string(pid) + "/maps";
+    FILE* maps = std::fopen(maps_path.c_str(), "r");
+    if (maps == nullptr) {
+        return 0;
+    }
+    char line[4096 + 128];
+    std::uint64_t base = 0;
+    while (std::fgets(line, sizeof line, maps) != nullptr) {
+        unsigned long long start = 0;
+        unsigned long long offset = 0;
+        char path[4096] = {};
+        if (std::sscanf(line, "%llx-%*x %*s %llx %*s %*s %4095s", &start, &offset, path) == 3 &&
+            offset == 0 && std::strcmp(path, real) == 0) {
+            base = start;
+            break;
+        }
+    }
+    std::fclose(maps);
+    return base;
+}
+
+// The bytes the process has passed to write(2) and its kin.
+long long bytes_written(pid_t pid) {
+    std::string io_path = "/proc/" + std::to_string(pid) + "/io";
+    FILE* io = std::fopen(io_path.c_str(), "r");
+    if (io == nullptr) {
+        return -1;
+    }
+    char line[256];
+    long long written = -1;
+    while (std::fgets(line, sizeof line, io) != nullptr) {
+        if (std::sscanf(line, "wchar: %lld", &written) == 1) {
+            break;
+        }
+    }
+    std::fclose(io);
+    return written;
+}
+
+struct Breakpoints {
+    pid_t pid;
+    std::map<std::uint64_t, unsigned char> original;  // by address, the byte the int3 covers
+};
+
+// ptrace's address and data are pointer-sized.
+void* as_word(std::uint64_t value) {
+    return reinterpret_cast<void*>(static_cast<std::uintptr_t>(value));
+}
+
+long request(enum __ptrace_request what, pid_t pid, std::uint64_t address = 0, std::uint64_t data = 0) {
+    return ptrace(what, pid, as_word(address), as_word(data));
+}
+
+bool set_byte(pid_t pid, std::uint64_t address, unsigned char byte) {
+    errno = 0;
+    long word = request(PTRACE_PEEKTEXT, pid, address);
+    if (errno != 0) {
+        return false;
+    }
+    std::uint64_t changed = (static_cast<std::uint64_t>(word) & ~std::uint64_t{0xFF}) | byte;
+    return request(PTRACE_POKETEXT, pid, address, changed) == 0;
+}
+
+bool insert(Breakpoints* points, std::uint64_t address) {
+    errno = 0;
+    long word = request(PTRACE_PEEKTEXT, points->pid, address);
+    if (errno != 0) {
+        return false;
+    }
+    points->original[address] = static_cast<unsigned char>(word & 0xFF);
+    return set_byte(points->pid, address, 0xCC);
+}
+
+void remove_all(Breakpoints* points) {
+    for (const auto& [address, byte] : points->original) {
+        set_byte(points->pid, address, byte);
+    }
+    points->original.clear();
+}
+
+// Reads the pseudo-terminal until the program's side is closed or told to stop.
+struct OutputReader {
+    int master;
+    std::atomic<bool> stop{false};
+    std::mutex lock;
+    std::string output;
+};
+
+void read_output(OutputReader* reader) {
+    char buffer[8192];
+    for (;;) {
+        pollfd ready{reader->master, POLLIN, 0};
+        int got = poll(&ready, 1, 20);
+        if (got > 0) {
+            ssize_t length = read(reader->master, buffer, sizeof buffer);
+            if (length > 0) {
+                std::lock_guard<std::mutex> hold(reader->lock);
+                reader->output.append(buffer, static_cast<size_t>(length));
+                continue;
+            }
+            if (length < 0 && errno == EINTR) {
+                continue;
+            }
+            return;  // EIO: the program's side is closed
+        }
+        if (reader->stop.load()) {
+            return;
+        }
+    }
+}
+
+// Kills the program with SIGKILL should the run outlast its deadline, so that nothing waits for ever.
+struct Watchdog {
+    std::mutex lock;
+    std::condition_variable done;
+    bool finished = false;
+    bool fired = false;
+};
+
+void watch(Watchdog* dog, pid_t pid) {
+    std::unique_lock<std::mutex> hold(dog->lock);
+    if (!dog->done.wait_for(hold, std::chrono::milliseconds(run_deadline_ms), [dog] { return dog->finished; })) {
+        dog->fired = true;
+        kill(pid, SIGKILL);
+    }
+}
+
+void take_step(const ScriptStep& step, pid_t pid, int master) {
+    switch (step.kind) {
+        case StepKind::key: {
+            ssize_t written = write(master, &step.key, 1);
+            static_cast<void>(written);
+            break;
+        }
+        case StepKind::resize: {
+            winsize size{};
+            size.ws_row = static_cast<unsigned short>(step.rows);
+            size.ws_col = static_cast<unsigned short>(step.columns);
+            ioctl(master, TIOCSWINSZ, &size);  // SIGWINCH to the foreground, the program
+            break;
+        }
+        case StepKind::stop_and_continue:
+            kill(pid, SIGTSTP);  // continued by the tracer once it is stopped
+            break;
+    }
+}
+
+// Every watched address not watched now is watched again, when this is one of the plan's moments.
+bool watch_anew(Breakpoints* points, std::uint64_t base, const TracePlan& plan, int waits_begun) {
+    if (std::find(plan.watch_from.begin(), plan.watch_from.end(), waits_begun) == plan.watch_from.end()) {
+        return true;
+    }
+    bool placed = true;
+    for (std::uint64_t address : plan.watched) {
+        if (points->original.count(base + address) == 0) {
+            placed = insert(points, base + address) && placed;
+        }
+    }
+    return placed;
+}
+
+bool is_stop_signal(int signal_number) {
+    return signal_number == SIGSTOP || signal_number == SIGTSTP || signal_number == SIGTTIN ||
+           signal_number == SIGTTOU;
+}
+
+// Follows the program from its exec to its end; false when it is left unreaped.
+bool follow(pid_t pid, int master, const char* program, const ProgramInstructions& instructions,
+            const TracePlan& plan, TraceResult* result) {
+    Breakpoints points{pid, {}};
+    std::uint64_t base = 0;
+    std::map<std::uint64_t, int> watched_index;
+    result->passes.assign(plan.watched.size(), {});
+    int waits_begun = 0;
+    size_t next_step = 0;
+    bool listening = false;
+    for (;;) {
+        int status = 0;
+        if (waitpid(pid, &status, __WALL) != pid) {
+            result->error = std::string("waitpid: ") + std::strerror(errno);
+            return false;
+        }
+        if (WIFEXITED(status) || WIFSIGNALED(status)) {
+            result->status = status;
+            return true;
+        }
+        int signal_number = WSTOPSIG(status);
+        int event = status >> 16;
+        if (event == PTRACE_EVENT_EXEC) {
+            base = instructions.position_independent ? load_address(pid, program) : 0;
+            bool placed = insert(&points, base + instructions.key_wait);
+            for (size_t index = 0; index < plan.watched.size(); ++index) {
+                watched_index[base + plan.watched[index]] = static_cast<int>(index);
+            }
+            if (!placed || !watch_anew(&points, base, plan, 0)) {
+                result->error = "breakpoints could not be placed";
+                kill(pid, SIGKILL);
+            }
+            request(PTRACE_CONT, pid);
+            continue;
+        }
+        if (event == PTRACE_EVENT_STOP) {
+            // A stop of the whole program: continued at once, as a shell's fg would; the
+            // notice that it has ended lets it run.
+            if (is_stop_signal(signal_number) && !listening) {
+                listening = true;
+                kill(pid, SIGCONT);
+                request(PTRACE_LISTEN, pid);
+            } else {
+                listening = false;
+                request(PTRACE_CONT, pid);
+            }
+            continue;
+        }
+        if (event != 0) {
+            request(PTRACE_CONT, pid);
+            continue;
+        }
+        user_regs_struct registers{};
+        ptrace(PTRACE_GETREGS, pid, nullptr, &registers);
+        std::uint64_t address = registers.rip - 1;
+        if (signal_number != SIGTRAP || points.original.count(address) == 0) {
+            request(PTRACE_CONT, pid, 0, static_cast<std::uint64_t>(signal_number));  // the program's own signal
+            continue;
+        }
+        registers.rip = address;
+        ptrace(PTRACE_SETREGS, pid, nullptr, &registers);
+        bool key_wait = address == base + instructions.key_wait;
+        if (key_wait) {
+            ++waits_begun;
+            result->written_at_wait.push_back(bytes_written(pid));
+            if (next_step < plan.script->size()) {
+                take_step((*plan.script)[next_step++], pid, master);
+            }
+            watch_anew(&points, base, plan, waits_begun);
+        }
+        auto found = watched_index.find(address);
+        if (found != watched_index.end()) {
+            result->passes[static_cast<size_t>(found->second)].push_back(waits_begun);
+            if (plan.kill_at_first_pass) {
+                // SIGTERM here, before this instruction runs; the rest runs untraced.
+                remove_all(&points);
+                request(PTRACE_DETACH, pid, 0, SIGTERM);
+                if (waitpid(pid, &status, 0) != pid) {
+                    return false;
+                }
+                result->status = status;
+                return true;
+            }
+        }
+        // Over the instruction with its own byte back; a signal meanwhile is sent again after. A
+        // watched one stays so until it is watched anew.
+        bool keep = key_wait || found == watched_index.end();
+        unsigned char own = points.original[address];
+        set_byte(pid, address, own);
+        if (!keep) {
+            points.original.erase(address);
+        }
+        std::vector<int> again;
+        for (;;) {
+            request(PTRACE_SINGLESTEP, pid);
+            if (waitpid(pid, &status, __WALL) != pid) {
+                return false;
+            }
+            if (!WIFSTOPPED(status)) {
+                result->status = status;
+                result->error = "the program ended while stepping";
+                return true;
+            }
+            if (WSTOPSIG(status) == SIGTRAP && (status >> 16) == 0) {
+                break;
+            }
+            if ((status >> 16) == 0) {
+                again.push_back(WSTOPSIG(status));
+            }
+        }
+        if (keep) {
+            set_byte(pid, address, 0xCC);
+        }
+        for (int signal_again : again) {
+            kill(pid, signal_again);
+        }
+        request(PTRACE_CONT, pid);
+    }
+}
+
+}  // namespace
+
+bool read_program_instructions(const char* program, const std::vector<std::string>& source_files,
+                               ProgramInstructions* instructions, std::string* error) {
+    std::string command = std::string("objdump -d -l -C --no-show-raw-insn '") + program + "' 2>/dev/null";
+    FILE* listing = popen(command.c_str(), "r");
+    if (listing == nullptr) {
+        *error = "objdump cannot be run";
+        return false;
+    }
+    instructions->position_independent = is_position_independent(program);
+    instructions->key_wait = 0;
+    instructions->addresses.clear();
+    instructions->functions.clear();
+    const std::regex function_line("^([0-9a-f]+) <(.*)>:$");
+    const std::regex source_line("^(/[^:]+):[0-9]+");
+    const std::regex instruction_line("^ +([0-9a-f]+):\t");
+    std::string function;
+    bool chosen = false;
+    bool source_known = false;
+    std::vector<std::uint64_t> pending;  // the function's, until its source file is known
+    char buffer[4096];
+    std::smatch match;
+    while (std::fgets(buffer, sizeof buffer, listing) != nullptr) {
+        std::string line(buffer);
+        if (!line.empty() && line.back() == '\n') {
+            line.pop_back();
+        }
+        if (std::regex_match(line, match, function_line)) {
+            function = match[2];
+            chosen = false;
+            source_known = false;
+            pending.clear();
+            if (function.rfind("wait_readable(", 0) == 0) {
+                instructions->key_wait = std::stoull(match[1], nullptr, 16);
+            }
+            continue;
+        }
+        if (!source_known && std::regex_search(line, match, source_line)) {
+            source_known = true;
+            std::string file = match[1];
+            for (const std::string& wanted : source_files) {
+                if (file.size() >= wanted.size() && file.compare(file.size() - wanted.size(), wanted.size(), wanted) == 0) {
+                    chosen = true;
+                }
+            }
+            if (chosen) {
+                instructions->functions.push_back(function);
+                instructions->addresses.insert(instructions->addresses.end(), pending.begin(), pending.end());
+            }
+            pending.clear();
+            continue;
+        }
+        if (std::regex_search(line, match, instruction_line)) {
+            std::uint64_t address = std::stoull(match[1], nullptr, 16);
+            if (chosen) {
+                instructions->addresses.push_back(address);
+            } else if (!source_known) {
+                pending.push_back(address);
+            }
+        }
+    }
+    int closed = pclose(listing);
+    if (closed != 0 || instructions->key_wait == 0 || instructions->addresses.empty()) {
+        *error = "no disassembly with line numbers of the program (objdump from binutils)";
+        return false;
+    }
+    return true;
+}
+
+void trace_program(const char* program, const ProgramInstructions& instructions, const TracePlan& plan,
+                   const std::string& directory, TraceResult* result) {
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(plan.rows);
+    size.ws_col = static_cast<unsigned short>(plan.columns);
+    int master = -1;
+    int slave = -1;
+    int go[2];
+    if (openpty(&master, &slave, nullptr, nullptr, &size) != 0 || pipe2(go, O_CLOEXEC) != 0) {
+        result->error = "no pseudo-terminal";
+        return;
+    }
+    fcntl(master, F_SETFD, FD_CLOEXEC);
+    tcgetattr(master, &result->initial_modes);
+    pid_t pid = fork();
+    if (pid == 0) {
+        login_tty(slave);
+        rlimit no_core{0, 0};
+        setrlimit(RLIMIT_CORE, &no_core);
+        char ready = 0;
+        if (chdir(directory.c_str()) != 0 || read(go[0], &ready, 1) != 1) {
+            _exit(126);
+        }
+        execl(program, program, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(slave);
+    close(go[0]);
+    OutputReader reader;
+    reader.master = master;
+    std::thread reading(read_output, &reader);
+    Watchdog dog;
+    std::thread watching(watch, &dog, pid);
+    if (request(PTRACE_SEIZE, pid, 0, PTRACE_O_EXITKILL | PTRACE_O_TRACEEXEC) != 0) {
+        result->error = std::string("ptrace: ") + std::strerror(errno);
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    } else {
+        char ready = 1;
+        ssize_t written = write(go[1], &ready, 1);
+        static_cast<void>(written);
+        if (!follow(pid, master, program, instructions, plan, result)) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    close(go[1]);
+    {
+        std::lock_guard<std::mutex> hold(dog.lock);
+        dog.finished = true;
+    }
+    dog.done.notify_all();
+    watching.join();
+    if (dog.fired && result->error.empty()) {
+        result->error = "the run outlasted its deadline";
+    }
+    reader.stop.store(true);
+    reading.join();
+    result->output = reader.output;
+    tcgetattr(master, &result->final_modes);
+    close(master);
+}

@@ -1,0 +1,58 @@
+// Runs the built program under ptrace on a pseudo-terminal, following a script of steps taken each
+// time it starts to wait for a key; it notes the first pass over each chosen instruction from given
+// moments on, and can send SIGTERM at one of them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <termios.h>
+#include <vector>
+
+// The program's instructions, as its disassembly gives them.
+struct ProgramInstructions {
+    bool position_independent;
+    std::uint64_t key_wait;                // the first instruction of the wait for a key
+    std::vector<std::uint64_t> addresses;  // every instruction of the functions chosen
+    std::vector<std::string> functions;    // their names
+};
+
+// The instructions of every function whose code comes from one of the source files named (paths
+// ending so); false, with error set, when the disassembly cannot be had.
+bool read_program_instructions(const char* program, const std::vector<std::string>& source_files,
+                               ProgramInstructions* instructions, std::string* error);
+
+enum class StepKind { key, resize, stop_and_continue };
+
+struct ScriptStep {
+    StepKind kind;
+    char key;  // for key: one byte, so that each key is one read
+    int rows;  // for resize
+    int columns;
+};
+
+struct TracePlan {
+    const std::vector<ScriptStep>* script;
+    std::vector<std::uint64_t> watched;  // addresses whose passes are noted
+    // Each watched address is watched anew once this many key waits have begun (0: from the
+    // start), each time until its first pass.
+    std::vector<int> watch_from;
+    bool kill_at_first_pass = false;  // SIGTERM at the first pass noted, before that instruction runs
+    int rows = 25;                    // the pseudo-terminal's size at the start
+    int columns = 80;
+};
+
+struct TraceResult {
+    std::string error;  // empty when the run went as planned
+    // For each watched address, the number of key waits begun at each of its passes noted.
+    std::vector<std::vector<int>> passes;
+    // At each key wait begun, the bytes the program had written so far (all to the terminal until
+    // it writes its file).
+    std::vector<long long> written_at_wait;
+    int status = 0;  // the program's wait status
+    std::string output;
+    termios initial_modes{};
+    termios final_modes{};
+};
+
+void trace_program(const char* program, const ProgramInstructions& instructions, const TracePlan& plan,
+                   const std::string& directory, TraceResult* result);
