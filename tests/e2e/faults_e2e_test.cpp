@@ -34,11 +34,8 @@ const char* stage_name(Stage stage) {
 // The answers up to the phone number's, as typed.
 constexpr char answers_before_phone[] = "John Smith\rThe Night Owl\rHomebrew\r14400\r";
 
-// The process state in /proc: T while stopped.
 bool stopped(pid_t pid) {
-    std::string stat = read_whole_file("/proc/" + std::to_string(pid) + "/stat");
-    size_t name_end = stat.rfind(')');
-    return name_end != std::string::npos && stat.compare(name_end + 2, 1, "T") == 0;
+    return pty_process_stopped(pid);
 }
 
 class FaultRun : public testing::Test {

@@ -82,7 +82,8 @@ void note_bring_to_the_foreground(int) {
 // The shell's part: the program in its own process group, in the foreground or, for a background
 // job, left in the background until SIGUSR1 asks the shell to bring it to the foreground (fg);
 // waited for until it ends.
-[[noreturn]] void run_as_job(const char* program, int report, bool background) {
+[[noreturn]] void run_as_job(const char* program, int report, const PtyOptions& options) {
+    bool background = options.background_job;
     struct sigaction action {};
     action.sa_handler = note_bring_to_the_foreground;
     sigemptyset(&action.sa_mask);
@@ -95,22 +96,77 @@ void note_bring_to_the_foreground(int) {
         _exit(127);
     }
     setpgid(job, job);
+    pid_t companion = -1;
+    if (options.job_companion) {
+        companion = fork();
+        if (companion == 0) {
+            setpgid(0, job);
+            for (;;) {
+                pause();
+            }
+        }
+        setpgid(companion, job);
+    }
     signal(SIGTTOU, SIG_IGN);
     if (!background) {
         tcsetpgrp(STDIN_FILENO, job);
     }
-    ssize_t ignored = write(report, &job, sizeof job);
+    pid_t pids[2] = {job, companion};
+    ssize_t ignored = write(report, pids, sizeof pids);
     static_cast<void>(ignored);
     close(report);
     int status = 0;
     while (waitpid(job, &status, 0) < 0 && errno == EINTR) {
         if (bring_to_the_foreground != 0) {
             bring_to_the_foreground = 0;
+            if (options.modes_changed_at_hand_over) {
+                termios modes{};
+                tcgetattr(STDIN_FILENO, &modes);
+                modes.c_cc[VERASE] = '\b';
+                tcsetattr(STDIN_FILENO, TCSANOW, &modes);
+            }
             tcsetpgrp(STDIN_FILENO, job);
             kill(-job, SIGCONT);
         }
     }
+    if (companion > 0) {
+        kill(companion, SIGKILL);
+        waitpid(companion, nullptr, 0);
+    }
     _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+}
+
+// The program in a process group of its own, in the background, its parent gone: the session's
+// process stays, so that the terminal does, until the test ends it.
+[[noreturn]] void run_orphaned(const char* program, int report) {
+    int inner[2];
+    if (pipe(inner) != 0) {
+        _exit(126);
+    }
+    pid_t middle = fork();
+    if (middle == 0) {
+        pid_t job = fork();
+        if (job == 0) {
+            setpgid(0, 0);
+            execl(program, program, static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        setpgid(job, job);
+        ssize_t ignored = write(inner[1], &job, sizeof job);
+        static_cast<void>(ignored);
+        _exit(0);
+    }
+    close(inner[1]);
+    pid_t pids[2] = {-1, -1};
+    ssize_t got = read(inner[0], &pids[0], sizeof pids[0]);
+    static_cast<void>(got);
+    waitpid(middle, nullptr, 0);  // from here the program is the subreaper's
+    ssize_t ignored = write(report, pids, sizeof pids);
+    static_cast<void>(ignored);
+    close(report);
+    for (;;) {
+        pause();
+    }
 }
 
 }  // namespace
@@ -128,7 +184,8 @@ void pty_session_start(PtySession* session, const std::string& directory, PtyOpt
         std::abort();
     }
     int job_pipe[2] = {-1, -1};
-    if ((options.as_job || options.background_job) && pipe(job_pipe) != 0) {
+    bool job = options.as_job || options.background_job || options.orphaned_background_job;
+    if (job && pipe(job_pipe) != 0) {
         std::abort();
     }
     winsize size{};
@@ -184,8 +241,11 @@ void pty_session_start(PtySession* session, const std::string& directory, PtyOpt
             rlimit limit{options.file_size_limit, options.file_size_limit};
             setrlimit(RLIMIT_FSIZE, &limit);
         }
+        if (options.orphaned_background_job) {
+            run_orphaned(options.program, job_pipe[1]);
+        }
         if (options.as_job || options.background_job) {
-            run_as_job(options.program, job_pipe[1], options.background_job);
+            run_as_job(options.program, job_pipe[1], options);
         }
         // Another build of the program may stand in for this one (ORVANE_TEST_PROGRAM), run by an
         // emulator such as qemu-user (ORVANE_TEST_EMULATOR, a command and its options).
@@ -213,11 +273,13 @@ void pty_session_start(PtySession* session, const std::string& directory, PtyOpt
     }
     close(slave);
     session->program_pid = session->pid;
-    if (options.as_job || options.background_job) {
+    session->companion_pid = -1;
+    if (job) {
         close(job_pipe[1]);
-        std::string job;
-        if (read_with_deadline(job_pipe[0], &job, 5000, "the job's process id", sizeof(pid_t))) {
-            std::memcpy(&session->program_pid, job.data(), sizeof(pid_t));
+        std::string pids;
+        if (read_with_deadline(job_pipe[0], &pids, 5000, "the job's process ids", 2 * sizeof(pid_t))) {
+            std::memcpy(&session->program_pid, pids.data(), sizeof(pid_t));
+            std::memcpy(&session->companion_pid, pids.data() + sizeof(pid_t), sizeof(pid_t));
         }
         close(job_pipe[0]);
     }
@@ -300,6 +362,13 @@ bool pty_session_wait_exit(PtySession* session, int timeout_ms) {
 
 void pty_session_close(PtySession* session) {
     check_exit(session);
+    // The job's own processes first, should the session's process not have ended them.
+    for (pid_t own : {session->program_pid, session->companion_pid}) {
+        if (own > 0 && own != session->pid && kill(own, 0) == 0) {
+            kill(own, SIGKILL);
+            waitpid(own, nullptr, 0);  // a child of the test only when it is a subreaper
+        }
+    }
     if (!session->exited) {
         kill(session->pid, SIGKILL);
         waitpid(session->pid, &session->status, 0);
@@ -315,6 +384,12 @@ void pty_session_close(PtySession* session) {
 
 int pty_exit_code(const PtySession* session) {
     return WIFEXITED(session->status) ? WEXITSTATUS(session->status) : -1;
+}
+
+bool pty_process_stopped(pid_t pid) {
+    std::string stat = read_whole_file("/proc/" + std::to_string(pid) + "/stat");
+    size_t name_end = stat.rfind(')');
+    return name_end != std::string::npos && stat.compare(name_end + 2, 1, "T") == 0;
 }
 
 std::string pty_mode_differences(const PtySession* session) {

@@ -14,6 +14,7 @@ struct PtySession {
     int master;
     pid_t pid;          // the process under the pseudo-terminal
     pid_t program_pid;  // the program itself: pid, or the job under it
+    pid_t companion_pid;  // the job's other process, or -1
     EmulatedTerminal terminal;
     std::string output;           // every byte the program sent to the terminal
     int standard_output;          // read end of the program's standard output, or -1
@@ -40,6 +41,14 @@ struct PtyOptions {
     // As a job started in the background (&): the shell keeps the foreground until SIGUSR1 to the
     // session's process (pid) asks it to bring the job there.
     bool background_job = false;
+    // With the program in its job, a second process, as a pipeline's other command is.
+    bool job_companion = false;
+    // On bringing the job to the foreground, the shell first sets the terminal's erase character
+    // to ^H, as a shell puts back the modes it kept for a job.
+    bool modes_changed_at_hand_over = false;
+    // In the background in a process group of its own whose parent has left (an orphaned job):
+    // the caller must be a subreaper (prctl) to wait for it as program_pid.
+    bool orphaned_background_job = false;
     // What the caller leaves the program: signals set to be ignored or blocked, standard output closed, a
     // file-size limit in bytes (0: none).
     std::vector<int> ignored_signals;
@@ -66,6 +75,9 @@ bool pty_session_wait_for_cursor(PtySession* session, int column, int row);
 void pty_session_close(PtySession* session);
 
 int pty_exit_code(const PtySession* session);  // -1 when it ended by a signal
+
+// Whether the process is stopped (its state in /proc is T).
+bool pty_process_stopped(pid_t pid);
 
 // How the line discipline now differs from before the program started; empty when it is back.
 std::string pty_mode_differences(const PtySession* session);

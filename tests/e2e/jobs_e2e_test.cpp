@@ -1,0 +1,150 @@
+// The built program as a shell's job: started in the background, stopped by the terminal with
+// its whole job, orphaned, handed the terminal with the shell's modes, stopped in the middle of a
+// frame's write; and a signal at the last question of a 24-row terminal.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <sys/ioctl.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+
+#include "tests/deadlines.h"
+#include "tests/e2e/pty_session.h"
+#include "tests/worked_example.h"
+
+namespace {
+
+class JobRun : public testing::Test {
+protected:
+    void start(PtyOptions options) {
+        pty_session_start(&session, directory, options);
+        session_open = true;
+    }
+    void TearDown() override {
+        if (session_open) {
+            pty_session_close(&session);
+        }
+    }
+    void finish_worked_example(const std::string& keys) {
+        pty_session_send(&session, keys);
+        ASSERT_TRUE(pty_session_wait_exit(&session, 10000));
+        EXPECT_EQ(pty_exit_code(&session), 0);
+        EXPECT_EQ(read_whole_file(directory + "/Smith.app"), worked_example_file);
+    }
+
+    std::string directory = make_temporary_directory();
+    PtySession session;
+    bool session_open = false;
+};
+
+// The terminal stops a background job that touches it whole, every process of it, and so does the
+// program while it waits for the foreground: the shell then sees its job stopped.
+TEST_F(JobRun, StartedInTheBackgroundItStopsItsWholeJob) {
+    PtyOptions options;
+    options.background_job = true;
+    options.job_companion = true;
+    ASSERT_NO_FATAL_FAILURE(start(options));
+    ASSERT_GT(session.companion_pid, 0);
+    ASSERT_TRUE(pty_session_wait_for(&session, [&] { return pty_process_stopped(session.program_pid); }));
+    EXPECT_TRUE(pty_session_wait_for(&session, [&] { return pty_process_stopped(session.companion_pid); }, 2000))
+        << "the job's other process runs on";
+    kill(session.pid, SIGUSR1);  // fg
+    ASSERT_TRUE(pty_session_wait_for_text(&session, 1, 8, "Choose:"));
+    EXPECT_FALSE(pty_process_stopped(session.companion_pid));
+    ASSERT_NO_FATAL_FAILURE(finish_worked_example(std::string("1") + worked_example_answers + "abcdq"));
+}
+
+// The modes put back at the end are those the shell handed the terminal over with, not those it
+// had while the program waited in the background.
+TEST_F(JobRun, ModesPutBackAreThoseOfTheHandOver) {
+    PtyOptions options;
+    options.background_job = true;
+    options.modes_changed_at_hand_over = true;
+    ASSERT_NO_FATAL_FAILURE(start(options));
+    ASSERT_TRUE(pty_session_wait_for(&session, [&] { return pty_process_stopped(session.program_pid); }));
+    kill(session.pid, SIGUSR1);  // fg, with the erase character ^H
+    ASSERT_TRUE(pty_session_wait_for_text(&session, 1, 8, "Choose:"));
+    ASSERT_NO_FATAL_FAILURE(finish_worked_example(std::string("1") + worked_example_answers + "abcdq"));
+    termios after{};
+    tcgetattr(session.master, &after);
+    EXPECT_EQ(after.c_cc[VERASE], '\b');
+    EXPECT_EQ(pty_mode_differences(&session), "");
+}
+
+// An orphaned job's stop is discarded by the kernel, so no shell can ever bring it to the
+// foreground: it ends at once with status 2 and says why, drawing nothing.
+TEST_F(JobRun, OrphanedInTheBackgroundItEndsWithStatusTwo) {
+#ifndef PR_SET_CHILD_SUBREAPER
+    GTEST_SKIP() << "no subreaper here to wait for an orphaned program";
+#else
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    PtyOptions options;
+    options.orphaned_background_job = true;
+    start(options);
+    int status = 0;
+    bool ended = session.program_pid > 0 && wait_for_child(session.program_pid, &status, 3000, "the orphaned program");
+    prctl(PR_SET_CHILD_SUBREAPER, 0);
+    ASSERT_TRUE(ended);
+    session.program_pid = -1;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << "wait status " << status;
+    pty_session_settle(&session, 20);
+    EXPECT_NE(session.output.find("this background one cannot be stopped"), std::string::npos) << session.output;
+    EXPECT_EQ(session.output.find("\x1b"), std::string::npos) << "nothing is drawn";
+    EXPECT_EQ(pty_mode_differences(&session), "");
+#endif
+}
+
+// A stop that comes while a frame waits to be written, the terminal reading nothing, waits for the
+// frame to be whole: stopped in the middle of one, the terminal would get the hand-back inside an
+// escape sequence. Then the modes go back, and after the continue the program goes on.
+TEST_F(JobRun, StopWhileAFrameWaitsTakesEffectOnceTheFrameIsWhole) {
+    PtyOptions options;
+    options.as_job = true;
+    ASSERT_NO_FATAL_FAILURE(start(options));
+    ASSERT_TRUE(pty_session_wait_for_text(&session, 1, 8, "Choose:"));
+    // Repaints for alternating widths, unread, until the program's write waits.
+    for (int resize = 0; resize < 200; ++resize) {
+        winsize size{};
+        size.ws_row = 25;
+        size.ws_col = static_cast<unsigned short>(resize % 2 == 0 ? 81 : 80);
+        ioctl(session.master, TIOCSWINSZ, &size);
+        usleep(500);
+    }
+    kill(session.program_pid, SIGTSTP);
+    usleep(100000);
+    EXPECT_FALSE(pty_process_stopped(session.program_pid)) << "stopped with a frame half written";
+    ASSERT_TRUE(pty_session_wait_for(&session, [&] { return pty_process_stopped(session.program_pid); }));
+    EXPECT_EQ(pty_mode_differences(&session), "");
+    kill(session.program_pid, SIGCONT);
+    pty_session_settle(&session, 50);
+    ASSERT_FALSE(session.exited) << "wait status " << session.status;
+    ASSERT_TRUE(pty_session_wait_for_text(&session, 1, 8, "Choose:"));
+    ASSERT_NO_FATAL_FAILURE(finish_worked_example(std::string("1") + worked_example_answers + "abcdq"));
+}
+
+// On a 24-row terminal the reason's bar stands on row 23: a signal there hands back row 24 and
+// scrolls nothing.
+TEST_F(JobRun, SignalAtTheLastQuestionOfATwentyFourRowTerminalScrollsNothing) {
+    PtyOptions options;
+    options.rows = 24;
+    ASSERT_NO_FATAL_FAILURE(start(options));
+    ASSERT_TRUE(pty_session_wait_for_text(&session, 1, 8, "Choose:"));
+    pty_session_send(&session, "1" + std::string(worked_example_answers, std::strlen(worked_example_answers) - 1));
+    ASSERT_TRUE(pty_session_wait_for_text(&session, 1, 23, "More mail"));
+    pty_session_settle(&session, 20);
+    kill(session.pid, SIGTERM);
+    ASSERT_TRUE(pty_session_wait_exit(&session));
+    EXPECT_EQ(session.terminal.scrolled_lines, 0);
+    EXPECT_EQ(emulated_row_text(&session.terminal, 1, 1, 23), "What is your full name:");
+    EXPECT_EQ(emulated_row_text(&session.terminal, 22, 1, 26), "Reason for joining Orvane:");
+    EXPECT_EQ(emulated_cursor_row(&session.terminal), 24);
+    EXPECT_EQ(emulated_cursor_column(&session.terminal), 1);
+    EXPECT_EQ(pty_mode_differences(&session), "");
+}
+
+}  // namespace
