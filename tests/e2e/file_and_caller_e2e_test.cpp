@@ -151,37 +151,48 @@ TEST_F(CallerRun, SignalDuringTheRestoreStillLeavesTheModesBack) {
 }
 
 // At a normal exit the restore waits for a terminal whose output queue another writer has filled,
-// and arrives whole once the terminal reads again.
+// and arrives whole once the terminal reads again; an ending signal meanwhile waits for it too.
 TEST_F(CallerRun, RestoreArrivesWholeThroughAFullOutputQueue) {
-    ASSERT_NO_FATAL_FAILURE(start());
-    pty_session_settle(&session, 50);
-    int other_writer = open(ptsname(session.master), O_WRONLY | O_NOCTTY | O_NONBLOCK);
-    ASSERT_GE(other_writer, 0);
-    // The other writer keeps the queue full, taking each byte of room as the terminal frees it.
-    std::atomic<bool> writing{true};
-    std::thread filler([&] {
-        const char dots[64] = {};
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-        while (writing && std::chrono::steady_clock::now() < deadline) {
-            if (write(other_writer, dots, sizeof dots) <= 0) {
-                std::this_thread::yield();
+    for (bool signalled : {false, true}) {
+        ASSERT_NO_FATAL_FAILURE(start());
+        pty_session_settle(&session, 50);
+        int other_writer = open(ptsname(session.master), O_WRONLY | O_NOCTTY | O_NONBLOCK);
+        ASSERT_GE(other_writer, 0);
+        // The other writer keeps the queue full, taking each byte of room as the terminal frees it.
+        std::atomic<bool> writing{true};
+        std::thread filler([&] {
+            const char dots[64] = {};
+            auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+            while (writing && std::chrono::steady_clock::now() < deadline) {
+                if (write(other_writer, dots, sizeof dots) <= 0) {
+                    std::this_thread::yield();
+                }
             }
+        });
+        usleep(100000);
+        ssize_t sent = write(session.master, "2", 1);
+        EXPECT_EQ(sent, 1);
+        usleep(300000);  // the program is now waiting to write its restore
+        if (signalled) {
+            kill(session.pid, SIGTERM);
+            usleep(50000);
         }
-    });
-    usleep(100000);
-    ssize_t sent = write(session.master, "2", 1);
-    EXPECT_EQ(sent, 1);
-    usleep(300000);  // the program is now waiting to write its restore
-    writing = false;
-    filler.join();
-    close(other_writer);
-    ASSERT_TRUE(pty_session_wait_exit(&session));
-    EXPECT_EQ(pty_exit_code(&session), 0);
-    EXPECT_EQ(pty_mode_differences(&session), "");
-    const std::string restore_end = "\x1b[?25h\x1b[?7h";
-    ASSERT_GE(session.output.size(), restore_end.size());
-    EXPECT_EQ(session.output.substr(session.output.size() - restore_end.size()), restore_end)
-        << "the restore was cut short";
+        writing = false;
+        filler.join();
+        close(other_writer);
+        ASSERT_TRUE(pty_session_wait_exit(&session));
+        if (signalled) {
+            EXPECT_TRUE(WIFSIGNALED(session.status) && WTERMSIG(session.status) == SIGTERM) << session.status;
+        } else {
+            EXPECT_EQ(pty_exit_code(&session), 0);
+        }
+        EXPECT_EQ(pty_mode_differences(&session), "") << "signalled: " << signalled;
+        const std::string restore_end = "\x1b[?25h\x1b[?7h";
+        ASSERT_GE(session.output.size(), restore_end.size());
+        EXPECT_EQ(session.output.substr(session.output.size() - restore_end.size()), restore_end)
+            << "the restore was cut short; signalled: " << signalled;
+        stop();
+    }
 }
 
 TEST_F(CallerRun, ClosedStandardOutputSendsTheNameNowhere) {

@@ -1,11 +1,12 @@
 // The built program as a shell's job: started in the background, stopped by the terminal with
 // its whole job, orphaned, handed the terminal with the shell's modes, stopped in the middle of a
-// frame's write; and a signal at the last question of a 24-row terminal.
+// frame's write or after the hand-over; and a signal at the last question of a 24-row terminal.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -125,6 +126,48 @@ TEST_F(JobRun, StopWhileAFrameWaitsTakesEffectOnceTheFrameIsWhole) {
     ASSERT_FALSE(session.exited) << "wait status " << session.status;
     ASSERT_TRUE(pty_session_wait_for_text(&session, 1, 8, "Choose:"));
     ASSERT_NO_FATAL_FAILURE(finish_worked_example(std::string("1") + worked_example_answers + "abcdq"));
+}
+
+// A stop and continue while the name's write to standard output waits (its reader slow), after the
+// terminal was handed back: nothing is drawn again, and the name comes out whole.
+TEST_F(JobRun, StopAndContinueAfterTheHandOverLeaveTheNameAlone) {
+    PtyOptions options;
+    options.as_job = true;
+    options.standard_output_to_pipe = true;
+    ASSERT_NO_FATAL_FAILURE(start(options));
+    ASSERT_TRUE(pty_session_wait_for_text(&session, 1, 8, "Choose:"));
+    pty_session_send(&session, std::string("1") + worked_example_answers + "abcd");
+    ASSERT_TRUE(pty_session_wait_for_text(&session, 5, 6, "[X]"));
+    pty_session_settle(&session, 20);
+    // The pipe filled from this side, so that the name's write waits until the test reads.
+    std::string own_output = "/proc/" + std::to_string(session.program_pid) + "/fd/1";
+    int filler = open(own_output.c_str(), O_WRONLY | O_NONBLOCK);
+    ASSERT_GE(filler, 0);
+    size_t filled = 0;
+    const char block[512] = {};
+    for (ssize_t written; (written = write(filler, block, sizeof block)) > 0;) {
+        filled += static_cast<size_t>(written);
+    }
+    close(filler);
+    ASSERT_EQ(write(session.master, "q", 1), 1);
+    usleep(200000);
+    kill(session.program_pid, SIGSTOP);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (!pty_process_stopped(session.program_pid) && std::chrono::steady_clock::now() < deadline) {
+        usleep(1000);
+    }
+    EXPECT_TRUE(pty_process_stopped(session.program_pid));
+    kill(session.program_pid, SIGCONT);
+    usleep(100000);
+    ASSERT_TRUE(pty_session_wait_exit(&session, 10000));
+    EXPECT_EQ(pty_exit_code(&session), 0);
+    EXPECT_EQ(session.standard_output_text.size(), filled + std::strlen("Smith.app\n"));
+    EXPECT_EQ(session.standard_output_text.substr(filled), "Smith.app\n");
+    size_t handed_back = session.output.rfind("\x1b[?7h");
+    ASSERT_NE(handed_back, std::string::npos);
+    EXPECT_EQ(session.output.find('\x1b', handed_back + 1), std::string::npos) << "drawn again after the hand-back";
+    EXPECT_EQ(pty_mode_differences(&session), "");
+    EXPECT_EQ(read_whole_file(directory + "/Smith.app"), worked_example_file);
 }
 
 // On a 24-row terminal the reason's bar stands on row 23: a signal there hands back row 24 and
