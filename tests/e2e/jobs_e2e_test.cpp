@@ -163,9 +163,10 @@ TEST_F(JobRun, StopAndContinueAfterTheHandOverLeaveTheNameAlone) {
     EXPECT_EQ(pty_exit_code(&session), 0);
     EXPECT_EQ(session.standard_output_text.size(), filled + std::strlen("Smith.app\n"));
     EXPECT_EQ(session.standard_output_text.substr(filled), "Smith.app\n");
-    size_t handed_back = session.output.rfind("\x1b[?7h");
-    ASSERT_NE(handed_back, std::string::npos);
-    EXPECT_EQ(session.output.find('\x1b', handed_back + 1), std::string::npos) << "drawn again after the hand-back";
+    // Autowrap goes off once, at the start: taken again, the terminal would be drawn on again.
+    size_t autowrap_off = session.output.find("\x1b[?7l");
+    ASSERT_NE(autowrap_off, std::string::npos);
+    EXPECT_EQ(session.output.find("\x1b[?7l", autowrap_off + 1), std::string::npos) << "taken again after the hand-back";
     EXPECT_EQ(pty_mode_differences(&session), "");
     EXPECT_EQ(read_whole_file(directory + "/Smith.app"), worked_example_file);
 }
