@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "signals/signal_record.h"
 #include "terminal/terminal_host.h"
 #include "tests/deadlines.h"
 
@@ -79,6 +80,31 @@ TEST_F(TerminalHostPair, RawModeWhileOpenAndEveryModeBackAfterClose) {
     }
     EXPECT_EQ(bytes.substr(0, 5), "\x1b[?7l");
     EXPECT_EQ(bytes.substr(bytes.size() - 5), "\x1b[?7h");
+}
+
+// Of the two hand-back slots, a frame's publications use both: while a frame is on its way the one
+// published covers every row of the last frame and this one, and the next is made in the other
+// slot, which leaves the published one whole for a handler at every moment.
+TEST_F(TerminalHostPair, EachHandBackIsMadeInTheSlotNotPublished) {
+    ConsoleScreen screen{};
+    ASSERT_TRUE(terminal_host_open(&host, slave, slave));
+    screen.cells[7][0].character = 'X';  // row 8
+    screen.changed_rows = all_rows_changed;
+    terminal_host_flush(&host, &screen);
+    screen.cells[7][0].character = ' ';
+    screen.cells[2][0].character = 'Y';  // row 3 the last
+    screen.changed_rows = all_rows_changed;
+    terminal_host_flush(&host, &screen);
+    const TerminalRestoreState& state = signal_record.terminal;
+    int published = state.hand_back_slot.load();
+    ASSERT_TRUE(published == 0 || published == 1);
+    auto bytes = [&state](int slot) { return std::string(state.hand_back[slot].bytes, static_cast<size_t>(state.hand_back[slot].length)); };
+    EXPECT_NE(bytes(published).find("\x1b[4H\x1b[J"), std::string::npos) << "below the frame sent";
+    EXPECT_NE(bytes(1 - published).find("\x1b[9H\x1b[J"), std::string::npos) << "below both, while it was sent";
+    for (int slot : {0, 1}) {
+        EXPECT_EQ(bytes(slot).substr(bytes(slot).size() - 5), "\x1b[?7h") << "slot " << slot;
+    }
+    terminal_host_close(&host, &screen);
 }
 
 TEST_F(TerminalHostPair, NotATerminalIsRefusedWithNothingChanged) {
