@@ -59,6 +59,7 @@ int main() { return 0; }' -lgtest -lpthread" libgtest-dev
     need "groff" "has groff" groff-base
     need "mandoc" "has mandoc" mandoc
     need "GNU screen" "has screen" screen
+    need "objdump (binutils)" "has objdump" binutils
 fi
 if [ "$mode" = fuzz ]; then
     need "clang with its libFuzzer runtime" "CXX=clang++ compiles 'extern \"C\" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }' -fsanitize=fuzzer" "clang libclang-rt-dev"
