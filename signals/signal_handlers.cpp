@@ -22,15 +22,19 @@ void hand_back_terminal() {
 }
 
 // The action given, taken here and now: the signal alone unblocked and raised again, while the
-// handler's mask still holds every other. Should the raise not end the program, it ends with the
-// status a shell gives for that signal.
-[[noreturn]] void end_by(int signal_number, const struct sigaction* action) {
+// handler's mask still holds every other.
+void take_now(int signal_number, const struct sigaction* action) {
     sigaction(signal_number, action, nullptr);
     sigset_t only;
     sigemptyset(&only);
     sigaddset(&only, signal_number);
     sigprocmask(SIG_UNBLOCK, &only, nullptr);
     raise(signal_number);
+}
+
+// Should the raise not end the program, it ends with the status a shell gives for that signal.
+[[noreturn]] void end_by(int signal_number, const struct sigaction* action) {
+    take_now(signal_number, action);
     _exit(128 + signal_number);
 }
 
@@ -92,12 +96,7 @@ void stop_with_terminal_handed_back(int signal_number) {
     hand_back_terminal();
     struct sigaction default_action {};
     default_action.sa_handler = SIG_DFL;
-    sigaction(signal_number, &default_action, nullptr);
-    sigset_t only;
-    sigemptyset(&only);
-    sigaddset(&only, signal_number);
-    sigprocmask(SIG_UNBLOCK, &only, nullptr);
-    raise(signal_number);
+    take_now(signal_number, &default_action);
     put_on(signal_number, stop_with_terminal_handed_back, SA_ONSTACK);
     signal_record.terminal.resumed.store(true);
     errno = saved_errno;
