@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -15,7 +16,6 @@
 #include <mutex>
 #include <poll.h>
 #include <pty.h>
-#include <regex>
 #include <sys/ioctl.h>
 #include <sys/ptrace.h>
 #include <sys/resource.h>
@@ -345,33 +345,36 @@ bool read_program_instructions(const char* program, const std::vector<std::strin
     instructions->key_wait = 0;
     instructions->addresses.clear();
     instructions->functions.clear();
-    const std::regex function_line("^([0-9a-f]+) <(.*)>:$");
-    const std::regex source_line("^(/[^:]+):[0-9]+");
-    const std::regex instruction_line("^ +([0-9a-f]+):\t");
     std::string function;
     bool chosen = false;
     bool source_known = false;
     std::vector<std::uint64_t> pending;  // the function's, until its source file is known
     char buffer[4096];
-    std::smatch match;
     while (std::fgets(buffer, sizeof buffer, listing) != nullptr) {
         std::string line(buffer);
         if (!line.empty() && line.back() == '\n') {
             line.pop_back();
         }
-        if (std::regex_match(line, match, function_line)) {
-            function = match[2];
+        size_t space = line.find(' ');
+        if (line.size() > 3 && std::isxdigit(static_cast<unsigned char>(line[0])) && space != std::string::npos &&
+            line.compare(space, 2, " <") == 0 && line.compare(line.size() - 2, 2, ">:") == 0) {
+            // "ADDRESS <NAME>:" begins a function.
+            function = line.substr(space + 2, line.size() - space - 4);
             chosen = false;
             source_known = false;
             pending.clear();
             if (function.rfind("wait_readable(", 0) == 0) {
-                instructions->key_wait = std::stoull(match[1], nullptr, 16);
+                instructions->key_wait = std::stoull(line.substr(0, space), nullptr, 16);
             }
             continue;
         }
-        if (!source_known && std::regex_search(line, match, source_line)) {
+        if (!line.empty() && line[0] == '/') {
+            // "PATH:LINE", the source of what follows; the first one names the function's file.
+            if (source_known) {
+                continue;
+            }
             source_known = true;
-            std::string file = match[1];
+            std::string file = line.substr(0, line.rfind(':'));
             for (const std::string& wanted : source_files) {
                 if (file.size() >= wanted.size() && file.compare(file.size() - wanted.size(), wanted.size(), wanted) == 0) {
                     chosen = true;
@@ -384,8 +387,12 @@ bool read_program_instructions(const char* program, const std::vector<std::strin
             pending.clear();
             continue;
         }
-        if (std::regex_search(line, match, instruction_line)) {
-            std::uint64_t address = std::stoull(match[1], nullptr, 16);
+        size_t colon = line.find(":\t");
+        size_t first = line.find_first_not_of(' ');
+        if (first != std::string::npos && first > 0 && colon != std::string::npos && colon > first &&
+            line.find_first_not_of("0123456789abcdef", first) == colon) {
+            // "  ADDRESS:\tINSTRUCTION"
+            std::uint64_t address = std::stoull(line.substr(first, colon - first), nullptr, 16);
             if (chosen) {
                 instructions->addresses.push_back(address);
             } else if (!source_known) {
