@@ -1,9 +1,8 @@
 // The tracer: the program's instructions from objdump, int3 breakpoints put in and stepped over
-// with ptrace, the pseudo-terminal read on a thread of its own so that the program never waits.
+// with ptrace, the pseudo-terminal read at each key wait and at the end.
 #include "tests/e2e/instruction_tracer.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -125,32 +124,33 @@ void remove_all(Breakpoints* points) {
     points->original.clear();
 }
 
-// Reads the pseudo-terminal until the program's side is closed or told to stop.
-struct OutputReader {
-    int master;
-    std::atomic<bool> stop{false};
-    std::mutex lock;
-    std::string output;
-};
-
-void read_output(OutputReader* reader) {
+// What the program has written to the pseudo-terminal so far, read without waiting: at each key
+// wait the program has sent its frame, which the terminal holds whole, so it never waits on a full
+// queue between two of them.
+void take_output(int master, std::string* output) {
     char buffer[8192];
     for (;;) {
-        pollfd ready{reader->master, POLLIN, 0};
-        int got = poll(&ready, 1, 20);
-        if (got > 0) {
-            ssize_t length = read(reader->master, buffer, sizeof buffer);
-            if (length > 0) {
-                std::lock_guard<std::mutex> hold(reader->lock);
-                reader->output.append(buffer, static_cast<size_t>(length));
-                continue;
-            }
-            if (length < 0 && errno == EINTR) {
-                continue;
-            }
-            return;  // EIO: the program's side is closed
+        ssize_t length = read(master, buffer, sizeof buffer);
+        if (length > 0) {
+            output->append(buffer, static_cast<size_t>(length));
+        } else if (!(length < 0 && errno == EINTR)) {
+            return;
         }
-        if (reader->stop.load()) {
+    }
+}
+
+// The rest, once the program has ended: the terminal gives what is left, then EIO.
+void take_last_output(int master, std::string* output) {
+    char buffer[8192];
+    for (;;) {
+        pollfd ready{master, POLLIN, 0};
+        if (poll(&ready, 1, 2000) <= 0) {
+            return;
+        }
+        ssize_t length = read(master, buffer, sizeof buffer);
+        if (length > 0) {
+            output->append(buffer, static_cast<size_t>(length));
+        } else if (!(length < 0 && (errno == EINTR || errno == EAGAIN))) {
             return;
         }
     }
@@ -274,6 +274,7 @@ bool follow(pid_t pid, int master, const char* program, const ProgramInstruction
         ptrace(PTRACE_SETREGS, pid, nullptr, &registers);
         bool key_wait = address == base + instructions.key_wait;
         if (key_wait) {
+            take_output(master, &result->output);
             ++waits_begun;
             result->written_at_wait.push_back(bytes_written(pid));
             if (next_step < plan.script->size()) {
@@ -421,6 +422,7 @@ void trace_program(const char* program, const ProgramInstructions& instructions,
         return;
     }
     fcntl(master, F_SETFD, FD_CLOEXEC);
+    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
     tcgetattr(master, &result->initial_modes);
     pid_t pid = fork();
     if (pid == 0) {
@@ -436,9 +438,6 @@ void trace_program(const char* program, const ProgramInstructions& instructions,
     }
     close(slave);
     close(go[0]);
-    OutputReader reader;
-    reader.master = master;
-    std::thread reading(read_output, &reader);
     Watchdog dog;
     std::thread watching(watch, &dog, pid);
     if (request(PTRACE_SEIZE, pid, 0, PTRACE_O_EXITKILL | PTRACE_O_TRACEEXEC) != 0) {
@@ -464,9 +463,7 @@ void trace_program(const char* program, const ProgramInstructions& instructions,
     if (dog.fired && result->error.empty()) {
         result->error = "the run outlasted its deadline";
     }
-    reader.stop.store(true);
-    reading.join();
-    result->output = reader.output;
+    take_last_output(master, &result->output);
     tcgetattr(master, &result->final_modes);
     close(master);
 }
