@@ -157,6 +157,9 @@ TEST(EveryInstruction, SigtermAtEachLeavesTheTerminalWhole) {
     survey_plan.watch_from.assign(script.phase_wait, script.phase_wait + 4);
     TraceResult survey;
     trace_program(ORVANE_APPGEN_BINARY, instructions, survey_plan, directory, &survey);
+    if (survey.error.rfind("ptrace: ", 0) == 0) {
+        GTEST_SKIP() << "this system lets no test trace its own child (" << survey.error << ")";
+    }
     ASSERT_EQ(survey.error, "");
     ASSERT_TRUE(WIFEXITED(survey.status) && WEXITSTATUS(survey.status) == 0) << "the traced run did not finish";
     ASSERT_EQ(read_whole_file(directory + "/Smith.app"), worked_example_file);
