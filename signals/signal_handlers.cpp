@@ -67,8 +67,6 @@ void on_fault(int signal_number) {
     errno = saved_errno;
 }
 
-void stop_with_terminal_handed_back(int signal_number);
-
 // Puts the handler on, unless the caller left the signal ignored. No handler is interrupted by
 // another; the ending ones run on a stack of their own, so that a stack overflow still hands back.
 bool put_on(int signal_number, Handler handler, int flags) {

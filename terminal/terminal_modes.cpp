@@ -88,6 +88,10 @@ void restore_terminal_within(int wait_ms) {
 // The normal way out waits about a second for a terminal that takes nothing.
 constexpr int restore_wait_ms = 1000;
 
+void restore_terminal_from_handler() {
+    restore_terminal_within(0);
+}
+
 // No echo, no line editing, no signals or flow control from keys, 8-bit bytes as they come.
 termios raw_modes(termios modes) {
     modes.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON |
@@ -158,10 +162,6 @@ void enter_raw_mode(int input_fd) {
 
 void restore_terminal() {
     restore_terminal_within(restore_wait_ms);
-}
-
-void restore_terminal_from_handler() {
-    restore_terminal_within(0);
 }
 
 void end_terminal_lost() {

@@ -11,9 +11,9 @@ bool terminal_modes_take(int input_fd, int output_fd);
 void enter_raw_mode(int input_fd);
 
 // Hands the terminal back: the hand-back published (or the fixed restore), then the caller's modes;
-// idempotent. Waits about a second for a terminal that takes nothing; from a handler, not at all.
+// idempotent. Waits about a second for a terminal that takes nothing; the signal handlers' own
+// restore, put into them here, waits not at all.
 void restore_terminal();
-void restore_terminal_from_handler();
 
 // The terminal went away: nothing more is written to it, its modes are put back, the program ends.
 [[noreturn]] void end_terminal_lost();

@@ -34,10 +34,6 @@ const char* stage_name(Stage stage) {
 // The answers up to the phone number's, as typed.
 constexpr char answers_before_phone[] = "John Smith\rThe Night Owl\rHomebrew\r14400\r";
 
-bool stopped(pid_t pid) {
-    return pty_process_stopped(pid);
-}
-
 class FaultRun : public testing::Test {
 protected:
     void start(PtyOptions options = {}) {
@@ -203,7 +199,7 @@ TEST_P(ExitState, GivesTheTerminalBackWhole) {
         break;
     case Ending::stopped:
         kill(session.program_pid, test.signal_number);
-        ASSERT_TRUE(pty_session_wait_for(&session, [&] { return stopped(session.program_pid); }));
+        ASSERT_TRUE(pty_session_wait_for(&session, [&] { return pty_process_stopped(session.program_pid); }));
         pty_session_settle(&session, 50);
         break;
     }
@@ -335,7 +331,7 @@ TEST_F(FaultRun, StartedInTheBackgroundItWaitsStoppedForTheForeground) {
         directory = make_temporary_directory();
         pty_session_start(&session, directory, options);
         session_open = true;
-        ASSERT_TRUE(pty_session_wait_for(&session, [&] { return stopped(session.program_pid); }))
+        ASSERT_TRUE(pty_session_wait_for(&session, [&] { return pty_process_stopped(session.program_pid); }))
             << "SIGTTOU ignored: " << ttou_ignored;
         pty_session_settle(&session, 50);
         EXPECT_EQ(session.output, "") << "SIGTTOU ignored: " << ttou_ignored;
@@ -374,7 +370,7 @@ TEST_F(FaultRun, StoppedAndContinuedItGivesTheTerminalBackThenTakesItAndRepaints
     size_t before = 0;
     for (int cycle = 1; cycle <= 3; ++cycle) {
         kill(session.program_pid, SIGTSTP);
-        ASSERT_TRUE(pty_session_wait_for(&session, [&] { return stopped(session.program_pid); })) << "cycle " << cycle;
+        ASSERT_TRUE(pty_session_wait_for(&session, [&] { return pty_process_stopped(session.program_pid); })) << "cycle " << cycle;
         expect_cooked();
         before = session.output.size();
         kill(session.program_pid, SIGCONT);
@@ -385,7 +381,7 @@ TEST_F(FaultRun, StoppedAndContinuedItGivesTheTerminalBackThenTakesItAndRepaints
     }
     // A stop it cannot see (SIGSTOP) also ends in a repaint when it continues.
     kill(session.program_pid, SIGSTOP);
-    ASSERT_TRUE(pty_session_wait_for(&session, [&] { return stopped(session.program_pid); }));
+    ASSERT_TRUE(pty_session_wait_for(&session, [&] { return pty_process_stopped(session.program_pid); }));
     before = session.output.size();
     kill(session.program_pid, SIGCONT);
     ASSERT_TRUE(pty_session_wait_for(&session, [&] {
