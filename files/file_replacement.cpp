@@ -48,7 +48,8 @@ bool flush_directory(const FileCalls* calls) {
 }
 
 // Creates .NAME.NNNNNN beside the file, a name not taken, open for reading and writing; -1 with
-// errno set when none could be created (EEXIST: no free name).
+// errno set when none could be created (EEXIST: no free name). A fault signal waits from before
+// the file is there until it is published for the fault handler to remove.
 int create_temporary(Paths* paths, mode_t mode, const FileCalls* calls) {
     unsigned long seed = static_cast<unsigned long>(getpid()) * 2654435761UL;
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -57,12 +58,19 @@ int create_temporary(Paths* paths, mode_t mode, const FileCalls* calls) {
         unsigned long suffix =
             (seed + static_cast<unsigned long>(now.tv_nsec) + static_cast<unsigned long>(attempt)) % 1000000UL;
         std::snprintf(paths->temporary, sizeof paths->temporary, ".%s.%06lu", paths->name, suffix);
+        sigset_t faults_before;
+        signals_hold_faults(&faults_before);
         int file = calls->open(paths->temporary, O_RDWR | O_CREAT | O_EXCL | careful_open, mode);
+        int error = errno;
         if (file >= 0) {
             signals_publish_disposable(paths->temporary, calls->unlink);
+        }
+        signals_release_faults(&faults_before);
+        if (file >= 0) {
             return file;
         }
-        if (errno != EEXIST) {
+        if (error != EEXIST) {
+            errno = error;
             return -1;
         }
     }
@@ -70,9 +78,10 @@ int create_temporary(Paths* paths, mode_t mode, const FileCalls* calls) {
     return -1;
 }
 
+// Unpublished only once its name is gone, so that a fault in between removes what is not there.
 void remove_temporary(const Paths* paths, const FileCalls* calls) {
-    signals_clear_disposable();
     calls->unlink(paths->temporary);
+    signals_clear_disposable();
 }
 
 // The temporary closed and gone.
@@ -81,26 +90,28 @@ void discard_temporary(const Paths* paths, int file, const FileCalls* calls) {
     remove_temporary(paths, calls);
 }
 
+// The open file given the mode, as far as its file system keeps modes: one that keeps none (FAT)
+// fails the change, which is no failure where the file has that mode already.
+bool given_mode(const FileCalls* calls, int fd, mode_t mode, struct stat* made) {
+    calls->change_mode(fd, mode);
+    return calls->status(fd, made) == 0 && (made->st_mode & 07777) == mode;
+}
+
 // The whole content into the temporary with the given mode (none: a new file's), on disk, then in
 // place under the name. The mode goes on after the write, which clears the set-ID bits.
 ReplaceResult write_and_rename(const FileCalls* calls, const Paths* paths, int file, const mode_t* mode,
                                const char* content, size_t length) {
     bool written = write_all(calls, file, content, length);
-    if (written && mode != nullptr) {
-        struct stat made {};
-        written = calls->change_mode(file, *mode) == 0 && calls->status(file, &made) == 0 &&
-                  (made.st_mode & 07777) == *mode;
-    }
+    struct stat made {};
+    written = written && (mode == nullptr || given_mode(calls, file, *mode, &made));
     written = written && flushed(calls, file);
     written = calls->close(file) == 0 && written;
-    if (written) {
-        signals_clear_disposable();  // from here it may be the file itself
-        written = calls->rename(paths->temporary, paths->name) == 0;
-    }
+    written = written && calls->rename(paths->temporary, paths->name) == 0;
     if (!written) {
         remove_temporary(paths, calls);
         return ReplaceResult::not_written;
     }
+    signals_clear_disposable();  // the rename took its name: a fault meanwhile removed nothing
     flush_directory(calls);  // the rename done, the old content or the new is there whatever this gives
     return ReplaceResult::written;
 }
@@ -118,10 +129,9 @@ bool renamed_copy_changes_only_content(const FileCalls* calls, int old_file, con
         old_flags != new_flags) {
         return false;
     }
-    mode_t mode = old->st_mode & 07777;
     struct stat made {};
-    return calls->change_mode(temporary, mode) == 0 && calls->status(temporary, &made) == 0 &&
-           made.st_uid == old->st_uid && made.st_gid == old->st_gid && (made.st_mode & 07777) == mode;
+    return given_mode(calls, temporary, old->st_mode & 07777, &made) && made.st_uid == old->st_uid &&
+           made.st_gid == old->st_gid;
 }
 
 // The file cut to nothing, on disk, so that it never holds a mix of what it had and what it gets.
@@ -129,14 +139,17 @@ bool cut_to_nothing(const FileCalls* calls, int file) {
     return calls->truncate(file, 0) == 0 && calls->seek(file, 0, SEEK_SET) == 0 && flushed(calls, file);
 }
 
-// Everything in one open file from its start into another where it stands.
-bool copy_whole(const FileCalls* calls, int from, int to) {
+// The bytes from..end of one open file into another at the same offsets; a read that finds the
+// end first ends the copy.
+bool copy_range(const FileCalls* calls, int from, int to, off_t start, off_t end) {
     static char buffer[64 * 1024];
-    if (calls->seek(from, 0, SEEK_SET) != 0) {
+    if (calls->seek(from, start, SEEK_SET) != start || calls->seek(to, start, SEEK_SET) != start) {
         return false;
     }
-    for (;;) {
-        ssize_t count = calls->read(from, buffer, sizeof buffer);
+    for (off_t at = start; at < end;) {
+        off_t left = end - at;
+        size_t wanted = left < static_cast<off_t>(sizeof buffer) ? static_cast<size_t>(left) : sizeof buffer;
+        ssize_t count = calls->read(from, buffer, wanted);
         if (count < 0 && errno == EINTR) {
             continue;
         }
@@ -146,7 +159,74 @@ bool copy_whole(const FileCalls* calls, int from, int to) {
         if (!write_all(calls, to, buffer, static_cast<size_t>(count))) {
             return false;
         }
+        at += count;
     }
+    return true;
+}
+
+// Where the data from offset on begins and ends (the next hole), as the file system keeps them;
+// false with errno set when it cannot tell. A system without SEEK_DATA, or a file system that
+// keeps no holes, has all of it as data.
+bool next_data(const FileCalls* calls, int fd, off_t offset, off_t end, off_t* data, off_t* hole) {
+    *data = offset;
+    *hole = end;
+#if defined(SEEK_DATA) && defined(SEEK_HOLE)
+    off_t found = calls->seek(fd, offset, SEEK_DATA);
+    if (found < 0) {
+        if (errno == ENXIO) {  // only a hole from here to the end
+            *data = end;
+            return true;
+        }
+        return errno == EINVAL;
+    }
+    *data = found;
+    *hole = calls->seek(fd, found, SEEK_HOLE);
+    return *hole >= 0;
+#else
+    static_cast<void>(calls);
+    static_cast<void>(fd);
+    return true;
+#endif
+}
+
+// Everything in one open file into another, which holds nothing: the holes of a sparse file kept
+// as holes, so that its copy takes no more room than it does.
+bool copy_whole(const FileCalls* calls, int from, int to) {
+    off_t end = calls->seek(from, 0, SEEK_END);
+    if (end < 0) {
+        return false;
+    }
+    off_t data = 0;
+    for (off_t hole = 0; hole < end;) {
+        if (!next_data(calls, from, hole, end, &data, &hole)) {
+            return false;
+        }
+        if (data < end && !copy_range(calls, from, to, data, hole < end ? hole : end)) {
+            return false;
+        }
+    }
+    return calls->truncate(to, end) == 0;  // a hole at the end, too
+}
+
+// Whether NAME~ is still this run's copy, open as copy: another program may have put a file of its
+// own there since, which is then left as it is.
+bool still_the_copy(const FileCalls* calls, const Paths* paths, int copy, bool* replaced) {
+    struct stat held {};
+    struct stat named {};
+    if (calls->status(copy, &held) != 0 || calls->look(paths->kept, &named) != 0) {
+        *replaced = errno == ENOENT;
+        return false;
+    }
+    *replaced = named.st_dev != held.st_dev || named.st_ino != held.st_ino;
+    return !*replaced;
+}
+
+// NAME~ removed where it is still the copy; the outcome says what stays there.
+void remove_copy(const FileCalls* calls, const Paths* paths, int copy, Replacement* outcome) {
+    bool replaced = false;
+    bool ours = still_the_copy(calls, paths, copy, &replaced);
+    outcome->copy_replaced = replaced;
+    outcome->copy_kept = ours ? calls->unlink(paths->kept) != 0 : !replaced;
 }
 
 // The file under the name opened again, if it is still the old one; -1 when it is not.
@@ -165,8 +245,9 @@ int reopen_same(const FileCalls* calls, const char* name, const struct stat* old
 // copy is whole and on disk under NAME~, its directory entry too, before the old file is touched.
 Replacement rewrite_in_place(const FileCalls* calls, const Paths* paths, int file, const struct stat* old,
                              int copy, const char* content, size_t length) {
-    Replacement outcome{ReplaceResult::not_written, false, false};
-    if (calls->change_mode(copy, 0600) != 0 || !copy_whole(calls, file, copy) || !flushed(calls, copy)) {
+    Replacement outcome{ReplaceResult::not_written, StandingCopy::none, false, false};
+    struct stat made {};
+    if (!given_mode(calls, copy, 0600, &made) || !copy_whole(calls, file, copy) || !flushed(calls, copy)) {
         discard_temporary(paths, copy, calls);
         calls->close(file);
         return outcome;
@@ -178,19 +259,23 @@ Replacement rewrite_in_place(const FileCalls* calls, const Paths* paths, int fil
         outcome.result = write_error(error) && error != EEXIST ? ReplaceResult::not_written : ReplaceResult::not_opened;
         return outcome;
     }
-    signals_clear_disposable();
-    if (calls->unlink(paths->temporary) != 0 || !flush_directory(calls)) {
-        calls->close(copy);
+    // The copy's temporary name goes before it is unpublished, so that a fault in between leaves no
+    // second name of it; should it stay, the old file is still untouched.
+    bool unlinked = calls->unlink(paths->temporary) == 0;
+    if (!unlinked || !flush_directory(calls)) {
         calls->close(file);
-        outcome.copy_kept = calls->unlink(paths->kept) != 0;
+        remove_copy(calls, paths, copy, &outcome);
+        calls->close(copy);
+        signals_clear_disposable();
         return outcome;
     }
+    signals_clear_disposable();
     bool written = cut_to_nothing(calls, file) && write_all(calls, file, content, length) && flushed(calls, file);
     bool closed = written && calls->close(file) == 0;
     if (written && closed) {
-        calls->close(copy);
         outcome.result = ReplaceResult::written;
-        outcome.copy_kept = calls->unlink(paths->kept) != 0;
+        remove_copy(calls, paths, copy, &outcome);
+        calls->close(copy);
         flush_directory(calls);
         return outcome;
     }
@@ -201,8 +286,13 @@ Replacement rewrite_in_place(const FileCalls* calls, const Paths* paths, int fil
     if (target >= 0) {
         back = calls->close(target) == 0 && back;
     }
+    if (back) {
+        remove_copy(calls, paths, copy, &outcome);
+    } else {
+        still_the_copy(calls, paths, copy, &outcome.copy_replaced);
+        outcome.copy_kept = !outcome.copy_replaced;
+    }
     calls->close(copy);
-    outcome.copy_kept = !back || calls->unlink(paths->kept) != 0;
     return outcome;
 }
 
@@ -225,7 +315,7 @@ ReplaceResult write_new_file(const FileCalls* calls, Paths* paths, const char* c
 
 Replacement replace_old_file(const FileCalls* calls, Paths* paths, const struct stat* named, const char* content,
                              size_t length) {
-    Replacement outcome{ReplaceResult::not_opened, false, false};
+    Replacement outcome{ReplaceResult::not_opened, StandingCopy::none, false, false};
     // Only a regular file that the user may write. Swapped for something else since the look, it
     // is refused here.
     int file = -1;
@@ -267,24 +357,36 @@ Replacement replace_old_file(const FileCalls* calls, Paths* paths, const struct 
     return rewrite_in_place(calls, paths, file, &old, temporary, content, length);
 }
 
+// What stands at NAME~ beside the file standing at the name (if any).
+StandingCopy standing_copy(const FileCalls* calls, const Paths* paths, const struct stat* named) {
+    struct stat kept {};
+    if (calls->look(paths->kept, &kept) != 0 || !S_ISREG(kept.st_mode)) {
+        return StandingCopy::none;
+    }
+    bool same = named != nullptr && kept.st_dev == named->st_dev && kept.st_ino == named->st_ino;
+    return same ? StandingCopy::same_file : StandingCopy::earlier_copy;
+}
+
 }  // namespace
 
 Replacement replace_file(const char* name, const char* content, size_t length, const FileCalls* calls) {
-    Replacement outcome{ReplaceResult::not_opened, false, false};
+    Replacement outcome{ReplaceResult::not_opened, StandingCopy::none, false, false};
     Paths paths{};
     if (!make_paths(name, &paths)) {
         return outcome;
     }
     HeldSignals signals{};
     signals_hold_for_file(&signals);
-    struct stat standing {};
-    bool earlier_copy = calls->look(paths.kept, &standing) == 0 && S_ISREG(standing.st_mode);
-    if (calls->look(name, &standing) == 0) {
-        outcome = replace_old_file(calls, &paths, &standing, content, length);
-    } else if (errno == ENOENT) {
+    struct stat named {};
+    bool old_there = calls->look(name, &named) == 0;
+    int error = errno;
+    StandingCopy standing = standing_copy(calls, &paths, old_there ? &named : nullptr);
+    if (old_there) {
+        outcome = replace_old_file(calls, &paths, &named, content, length);
+    } else if (error == ENOENT) {
         outcome.result = write_new_file(calls, &paths, content, length);
     }
-    outcome.earlier_copy_found = earlier_copy;
+    outcome.standing_copy = standing;
     signals_release_after_file(&signals);
     return outcome;
 }

@@ -12,10 +12,18 @@ enum class ReplaceResult {
     not_written,  // the content could not be put on disk: the old file is as it was, or kept (copy_kept)
 };
 
+// What stood at the kept copy's name (NAME~) before the run; it is left as it is.
+enum class StandingCopy {
+    none,
+    earlier_copy,  // a file of its own: a copy an earlier run kept
+    same_file,     // a second name of the file itself
+};
+
 struct Replacement {
     ReplaceResult result;
-    bool earlier_copy_found;  // a kept copy (NAME~) stood beside the file already; it is left as it is
-    bool copy_kept;           // this run's copy of the old content stays beside the file as NAME~
+    StandingCopy standing_copy;
+    bool copy_kept;      // this run's copy of the old content stays beside the file as NAME~
+    bool copy_replaced;  // another program put a file of its own at NAME~ meanwhile; it is left as it is
 };
 
 // The kept copy's name is the file's with this after it, as editors name their backups.
@@ -31,7 +39,8 @@ constexpr char kept_copy_suffix[] = "~";
 //  - Any other old regular file the user may write and read: rewritten in place, so that what it
 //    carries stays. Its old content first goes whole into NAME~, on disk with its name; the old
 //    file is then cut to nothing and written; NAME~ goes once the new content is on disk, and its
-//    content goes back if the new one cannot be put there.
+//    content goes back if the new one cannot be put there. NAME~ is removed only while it is still
+//    this run's copy.
 //  - An old file that needs the in-place path but whose content cannot be read, or whose copy
 //    cannot be made beside it (a directory that takes no new file, NAME~ taken): not_opened.
 // Links, FIFOs, directories, devices and sockets are refused untouched. A leftover .NAME.NNNNNN

@@ -17,6 +17,11 @@
 #endif
 #if !__has_include(<sys/xattr.h>) && __has_include(<sys/extattr.h>)
 #include <sys/extattr.h>
+#define ORVANE_EXTATTR 1
+#if __has_include(<sys/acl.h>) && defined(_PC_ACL_NFS4) && defined(_PC_ACL_EXTENDED)
+#include <sys/acl.h>
+#define ORVANE_ACL_TRIVIAL 1
+#endif
 #endif
 #if __has_include(<linux/fs.h>)
 #include <linux/fs.h>
@@ -49,6 +54,47 @@ int flush_to_disk(int fd) {
     return error == ENOTSUP || error == EOPNOTSUPP;
 }
 
+#if defined(ORVANE_EXTATTR)
+// What one namespace of extended attributes lists: 1 something, 0 nothing, -1 with errno set
+// when it cannot be listed.
+int lists_attributes(int fd, int name_space) {
+    ssize_t size = extattr_list_fd(fd, name_space, nullptr, 0);
+    if (size < 0) {
+        return has_none(errno) ? 0 : -1;
+    }
+    return size > 0 ? 1 : 0;
+}
+
+#if defined(ORVANE_ACL_TRIVIAL)
+// An ACL of the kind the file system keeps (pathconf_name says whether it does) that says more
+// than the mode: 1 it does, 0 it does not or the file system keeps none, -1 cannot tell.
+int carries_acl(int fd, int pathconf_name, acl_type_t type) {
+    errno = 0;
+    long kept = fpathconf(fd, pathconf_name);
+    if (kept <= 0) {
+        return kept == 0 || errno == 0 || errno == EINVAL ? 0 : -1;
+    }
+    acl_t acl = acl_get_fd_np(fd, type);
+    if (acl == nullptr) {
+        return -1;
+    }
+    int trivial = 0;
+    int carries = acl_is_trivial_np(acl, &trivial) == 0 ? (trivial != 0 ? 0 : 1) : -1;
+    acl_free(acl);
+    return carries;
+}
+#endif
+#endif
+
+// Of two looks at a file, each 1 (it carries something), 0 (nothing) or -1 (cannot tell): it
+// carries something when either says so, and nothing only when both say so.
+[[maybe_unused]] int either(int first, int second) {
+    if (first == 1 || second == 1) {
+        return 1;
+    }
+    return first < 0 || second < 0 ? -1 : 0;
+}
+
 int carries_attributes(int fd) {
 #if defined(XATTR_NOFOLLOW)
     // The form with an options argument, and the ACL apart, as it is no extended attribute there.
@@ -76,20 +122,26 @@ int carries_attributes(int fd) {
         return has_none(errno) ? 0 : -1;
     }
     return size > 0 ? 1 : 0;
-#elif __has_include(<sys/extattr.h>)
-    // The user's namespace; the system's, where ACLs live, only its owner may list.
-    ssize_t size = extattr_list_fd(fd, EXTATTR_NAMESPACE_USER, nullptr, 0);
-    if (size < 0 && !has_none(errno)) {
-        return -1;
+#elif defined(ORVANE_EXTATTR)
+    // ACLs are no extended attributes here: an NFSv4 ACL (ZFS's kind) and a POSIX.1e one are read
+    // as ACLs; a trivial one is only the mode.
+#if defined(ORVANE_ACL_TRIVIAL)
+    int acls = either(carries_acl(fd, _PC_ACL_NFS4, ACL_TYPE_NFS4), carries_acl(fd, _PC_ACL_EXTENDED, ACL_TYPE_ACCESS));
+#else
+    int acls = -1;
+#endif
+    // The user's namespace anyone may list; the system's, where UFS keeps those ACLs and MAC
+    // labels, only the superuser. For anyone else its ACLs were read above, and a label it may
+    // hold is there only where the file system keeps labels, which is then "cannot tell".
+    int system = lists_attributes(fd, EXTATTR_NAMESPACE_SYSTEM);
+#if defined(_PC_MAC_PRESENT)
+    if (system < 0 && errno == EPERM) {
+        errno = 0;
+        long labels = fpathconf(fd, _PC_MAC_PRESENT);
+        system = labels > 0 || (labels < 0 && errno != 0 && errno != EINVAL) ? -1 : 0;
     }
-    if (size > 0) {
-        return 1;
-    }
-    size = extattr_list_fd(fd, EXTATTR_NAMESPACE_SYSTEM, nullptr, 0);
-    if (size < 0) {
-        return has_none(errno) ? 0 : -1;
-    }
-    return size > 0 ? 1 : 0;
+#endif
+    return either(acls, either(lists_attributes(fd, EXTATTR_NAMESPACE_USER), system));
 #else
     static_cast<void>(fd);
     return -1;

@@ -134,20 +134,19 @@ void host_name_of(const char* name, char* out, bool for_terminal) {
     *out = '\0';
 }
 
-int write_application_file(Console* console, ApplicationRecord* record, int standard_output, const FileCalls* calls) {
+int write_application_file(Console* console, ApplicationRecord* record, LineOutputs outputs, const FileCalls* calls) {
     // A reader of standard output that has gone is a failed write and no reason to end: the file
     // alone decides the exit status.
     signals_ignore_broken_pipe();
     console_clear(console);
     console_release_for_output(console);
-    bool for_terminal = isatty(standard_output) == 1;
-    char shown_name[file_name_capacity * 3 + 1];
-    host_name_of(record->file_name, shown_name, for_terminal);
-    write_line(standard_output, {shown_name});
-    char host_name[file_name_capacity * 3 + 1];
+    char shown_name[host_name_capacity];
+    host_name_of(record->file_name, shown_name, isatty(outputs.standard_output) == 1);
+    write_line(outputs.standard_output, {shown_name});
+    char host_name[host_name_capacity];
     host_name_of(record->file_name, host_name, false);
     // Always in the current directory: a name with a slash in it cannot be created here.
-    Replacement replacement{ReplaceResult::not_opened, false, false};
+    Replacement replacement{ReplaceResult::not_opened, StandingCopy::none, false, false};
     if (!holds_slash(record->file_name)) {
         cap_top_speed(record);
         char content[application_file_capacity];
@@ -155,15 +154,24 @@ int write_application_file(Console* console, ApplicationRecord* record, int stan
         replacement = replace_file(host_name, content, static_cast<size_t>(length), calls);
     }
     if (replacement.result == ReplaceResult::not_opened) {
-        write_line(standard_output, {"Error opening file."});
+        write_line(outputs.standard_output, {"Error opening file."});
     } else if (replacement.result == ReplaceResult::not_written) {
-        write_line(standard_output, {"Error writing file."});
+        write_line(outputs.standard_output, {"Error writing file."});
     }
+    bool written = replacement.result == ReplaceResult::written;
+    int notes = written ? outputs.standard_error : outputs.standard_output;
+    char copy_name[host_name_capacity];
+    host_name_of(record->file_name, copy_name, isatty(notes) == 1);
     if (replacement.copy_kept) {
-        write_line(standard_output, {"The old content is kept in ", shown_name, kept_copy_suffix, "."});
+        write_line(notes, {"The old content is kept in ", copy_name, kept_copy_suffix, "."});
     }
-    if (replacement.earlier_copy_found) {
-        write_line(standard_output, {shown_name, kept_copy_suffix, ", an earlier copy of the file, is left as it is."});
+    if (replacement.copy_replaced) {
+        write_line(notes, {copy_name, kept_copy_suffix, " is no longer this run's copy of the old content, and is left as it is."});
     }
-    return replacement.result == ReplaceResult::written ? exit_status_done : exit_status_file_not_written;
+    if (replacement.standing_copy == StandingCopy::earlier_copy) {
+        write_line(notes, {copy_name, kept_copy_suffix, ", an earlier copy of the file, is left as it is."});
+    } else if (replacement.standing_copy == StandingCopy::same_file) {
+        write_line(notes, {copy_name, kept_copy_suffix, ", another name of the file itself, is left as it is."});
+    }
+    return written ? exit_status_done : exit_status_file_not_written;
 }

@@ -16,5 +16,5 @@ int run_application(Console* console, const FileCalls* calls) {
     }
     ask_questions(console, &record);
     run_capability_checklist(console, &record);
-    return write_application_file(console, &record, STDOUT_FILENO, calls);
+    return write_application_file(console, &record, LineOutputs{STDOUT_FILENO, STDERR_FILENO}, calls);
 }

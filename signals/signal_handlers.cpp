@@ -260,3 +260,18 @@ void signals_publish_disposable(const char* path, int (*remove_call)(const char*
 void signals_clear_disposable() {
     signal_record.file.disposable.store(false);
 }
+
+void signals_hold_faults(sigset_t* before) {
+    sigset_t faults;
+    sigemptyset(&faults);
+    for (int signal_number = 1; signal_number < fault_signal_limit; ++signal_number) {
+        if (signal_role(signal_number) == SignalRole::fault) {
+            sigaddset(&faults, signal_number);
+        }
+    }
+    sigprocmask(SIG_BLOCK, &faults, before);
+}
+
+void signals_release_faults(const sigset_t* before) {
+    sigprocmask(SIG_SETMASK, before, nullptr);
+}

@@ -42,3 +42,10 @@ void signals_release_after_file(const HeldSignals* held);
 // The temporary that a fault removes through remove_call, or none; the path is copied.
 void signals_publish_disposable(const char* path, int (*remove_call)(const char* path));
 void signals_clear_disposable();
+
+// The fault signals held over the few calls that create a temporary and publish it, so that one
+// sent from outside between the two cannot leave it: it takes effect once the temporary is
+// published, and removes it. A fault of those calls' own ends the program at once, as the system
+// does with a fault it cannot deliver.
+void signals_hold_faults(sigset_t* before);
+void signals_release_faults(const sigset_t* before);

@@ -55,26 +55,45 @@ protected:
         directory = make_temporary_directory();
         ASSERT_EQ(chdir(directory.c_str()), 0);
         ASSERT_EQ(pipe(output), 0);
+        ASSERT_EQ(pipe(errors), 0);
         scripted_console_start(&console, &script);
     }
     void TearDown() override {
-        close(output[0]);
-        close(output[1]);
+        for (int fd : {output[0], output[1], errors[0], errors[1]}) {
+            close(fd);
+        }
+    }
+
+    // What a pipe's reader gets once its writing end is closed.
+    static std::string drain(int pipe_fds[2]) {
+        close(pipe_fds[1]);
+        pipe_fds[1] = -1;
+        char buffer[512];
+        ssize_t length = read(pipe_fds[0], buffer, sizeof buffer);
+        return std::string(buffer, length > 0 ? static_cast<size_t>(length) : 0);
     }
 
     int write_file(ApplicationRecord* record, const FileCalls* calls = system_file_calls()) {
-        int status = write_application_file(&console, record, output[1], calls);
-        close(output[1]);
-        output[1] = -1;
-        char buffer[512];
-        ssize_t length = read(output[0], buffer, sizeof buffer);
-        standard_output.assign(buffer, length > 0 ? static_cast<size_t>(length) : 0);
+        int status = write_application_file(&console, record, LineOutputs{output[1], errors[1]}, calls);
+        standard_output = drain(output);
+        standard_error = drain(errors);
         return status;
+    }
+
+    // Both pipes anew, for another run.
+    void reopen_pipes() {
+        for (int fd : {output[0], output[1], errors[0], errors[1]}) {
+            close(fd);
+        }
+        ASSERT_EQ(pipe(output), 0);
+        ASSERT_EQ(pipe(errors), 0);
     }
 
     std::string directory;
     int output[2] = {-1, -1};
+    int errors[2] = {-1, -1};
     std::string standard_output;
+    std::string standard_error;
     KeyScript script;
     Console console;
 };
@@ -223,9 +242,7 @@ TEST_F(ApplicationFile, EachCauseGivesItsLine) {
         failing_errno = test.error;
         FileCalls calls = calls_failing();
         ApplicationRecord record = example_record("2400", {});
-        close(output[0]);
-        close(output[1]);
-        ASSERT_EQ(pipe(output), 0);
+        reopen_pipes();
         EXPECT_EQ(write_file(&record, &calls), 1) << test.call << " " << test.error;
         EXPECT_EQ(standard_output, std::string("Smith.app\n") + test.line + "\n") << test.call << " " << test.error;
         EXPECT_EQ(read_whole_file("Smith.app"), "the old application");
@@ -233,9 +250,10 @@ TEST_F(ApplicationFile, EachCauseGivesItsLine) {
     }
 }
 
-// Beside the error line, where the old content is when this run's copy of it stays; and a copy
-// from an earlier run, which is left.
-TEST_F(ApplicationFile, KeptCopiesAreNamedOnStandardOutput) {
+// Below the error line, where the old content is when this run's copy of it stays; a copy from
+// an earlier run, which is left, named below an error or, on a success, on standard error, so that
+// standard output then holds the name alone.
+TEST_F(ApplicationFile, KeptCopiesAreNamedBelowTheErrorOrOnStandardError) {
     {
         std::ofstream old("Smith.app", std::ios::binary);
         old << "the old application";
@@ -254,14 +272,56 @@ TEST_F(ApplicationFile, KeptCopiesAreNamedOnStandardOutput) {
     ApplicationRecord record = example_record("2400", {});
     EXPECT_EQ(write_file(&record, &calls), 1);
     EXPECT_EQ(standard_output, "Smith.app\nError writing file.\nThe old content is kept in Smith.app~.\n");
+    EXPECT_EQ(standard_error, "");
     EXPECT_EQ(read_whole_file("Smith.app~"), "the old application");
     ASSERT_EQ(unlink("Other.app"), 0);
-    close(output[0]);
-    ASSERT_EQ(pipe(output), 0);
+    reopen_pipes();
     EXPECT_EQ(write_file(&record), 0);
-    EXPECT_EQ(standard_output, "Smith.app\nSmith.app~, an earlier copy of the file, is left as it is.\n");
+    EXPECT_EQ(standard_output, "Smith.app\n");
+    EXPECT_EQ(standard_error, "Smith.app~, an earlier copy of the file, is left as it is.\n");
     EXPECT_EQ(read_whole_file("Smith.app~"), "the old application");
     EXPECT_EQ(list_files("."), "Smith.app Smith.app~");
+}
+
+// NAME~ as a second name of the file itself is no earlier copy: the in-place rewrite it calls for
+// cannot take that name, and the line below the error says what it is.
+TEST_F(ApplicationFile, SecondNameOfTheFileAtTheCopysNameIsNamedAsSuch) {
+    {
+        std::ofstream old("Smith.app", std::ios::binary);
+        old << "the old application";
+    }
+    ASSERT_EQ(link("Smith.app", "Smith.app~"), 0);
+    ApplicationRecord record = example_record("2400", {});
+    EXPECT_EQ(write_file(&record), 1);
+    EXPECT_EQ(standard_output,
+              "Smith.app\nError opening file.\nSmith.app~, another name of the file itself, is left as it is.\n");
+    EXPECT_EQ(read_whole_file("Smith.app"), "the old application");
+    EXPECT_EQ(list_files("."), "Smith.app Smith.app~");
+}
+
+// A file another program puts at NAME~ while the old file is rewritten in place is not this run's
+// copy: it is left, and said so.
+TEST_F(ApplicationFile, FilePutAtTheCopysNameMeanwhileIsLeftAndNamed) {
+    {
+        std::ofstream old("Smith.app", std::ios::binary);
+        old << "the old application";
+    }
+    ASSERT_EQ(link("Smith.app", "Other.app"), 0);
+    FileCalls calls = *system_file_calls();
+    calls.truncate = [](int fd, off_t length) {
+        if (length == 0) {  // the old file cut: its copy is at NAME~ by now
+            std::ofstream other("Planted", std::ios::binary);
+            other << "another program's file";
+            rename("Planted", "Smith.app~");
+        }
+        return system_file_calls()->truncate(fd, length);
+    };
+    ApplicationRecord record = example_record("2400", {});
+    EXPECT_EQ(write_file(&record, &calls), 0);
+    EXPECT_EQ(standard_output, "Smith.app\n");
+    EXPECT_EQ(standard_error, "Smith.app~ is no longer this run's copy of the old content, and is left as it is.\n");
+    EXPECT_EQ(read_whole_file("Smith.app~"), "another program's file");
+    EXPECT_EQ(read_whole_file("Other.app"), std::string(summary_lines) + "Flags     :\n" + node_list_start + "2400,");
 }
 
 // What stands at a path, seen without following a link: its type and, for a link, its target.
@@ -293,7 +353,9 @@ TEST_F(ApplicationFile, NameTakenByWhatIsNoRegularFileIsRefusedAndLeftAsItWas) {
     address.sun_family = AF_UNIX;
     std::strcpy(address.sun_path, "Socket.app");
     ASSERT_EQ(bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    // The folder and its hidden twin, where the temporary of a name with a slash could be made.
     ASSERT_EQ(mkdir("a", 0755), 0);
+    ASSERT_EQ(mkdir(".a", 0755), 0);
     const struct {
         const char* name;
         const char* standing;
@@ -308,7 +370,7 @@ TEST_F(ApplicationFile, NameTakenByWhatIsNoRegularFileIsRefusedAndLeftAsItWas) {
     };
     std::string listing = list_files(".");
     for (const auto& test : cases) {
-        ASSERT_EQ(pipe(output), 0);
+        reopen_pipes();
         ApplicationRecord record = example_record("2400", {});
         std::strcpy(record.file_name, test.name);
         alarm(10);  // a wait on the FIFO ends the test run rather than hanging it
@@ -316,13 +378,12 @@ TEST_F(ApplicationFile, NameTakenByWhatIsNoRegularFileIsRefusedAndLeftAsItWas) {
         alarm(0);
         EXPECT_EQ(standard_output, std::string(test.name) + "\nError opening file.\n");
         EXPECT_EQ(what_stands_at(test.name), test.standing);
-        close(output[0]);
     }
-    output[0] = -1;
     close(listening);
     EXPECT_EQ(read_whole_file("own-file"), "the sysop's own file");
     EXPECT_EQ(what_stands_at("planted-target"), "nothing");
     EXPECT_EQ(list_files("."), listing) << "no temporary file left";
+    EXPECT_EQ(list_files("a") + list_files(".a"), "");
 }
 
 TEST_F(ApplicationFile, FailedWriteLeavesTheOldFileWholeAndNoTemporary) {
@@ -356,7 +417,7 @@ TEST_F(ApplicationFile, ReplacementKeepsThePermissionBitsAndANewFileTakesTheUmas
     struct stat status {};
     ASSERT_EQ(stat("Smith.app", &status), 0);
     EXPECT_EQ(status.st_mode & 07777, 0640u);
-    ASSERT_EQ(pipe(output), 0);
+    reopen_pipes();
     mode_t mask = umask(027);
     std::strcpy(record.file_name, "Jones.app");
     ASSERT_EQ(write_file(&record), 0);
@@ -380,7 +441,7 @@ TEST_F(ApplicationFile, UnwritableFileIsAnOpeningErrorInAWritableDirectory) {
             _exit(99);  // root may write any file: the check runs as nobody
         }
         ApplicationRecord record = example_record("2400", {});
-        _exit(write_application_file(&console, &record, output[1], system_file_calls()));
+        _exit(write_application_file(&console, &record, LineOutputs{output[1], errors[1]}, system_file_calls()));
     }
     int status = 0;
     ASSERT_TRUE(wait_for_child(child, &status, 5000, "writing the file as nobody"));

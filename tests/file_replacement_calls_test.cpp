@@ -317,6 +317,53 @@ TEST_F(ReplacementCalls, InPlaceCopyIsOnDiskUnderItsNameBeforeTheOldFileIsTouche
     EXPECT_EQ(list_files("."), "Other.app Smith.app");
 }
 
+// The calls whose failure still lets the file be written, each way; any other that fails leaves it
+// unwritten.
+struct HarmlessFailure {
+    Way way;
+    const char* entry;
+};
+constexpr HarmlessFailure harmless_failures[] = {
+    // The look for an earlier copy: none is said.
+    {Way::new_file, "look Smith.app~"},
+    {Way::renamed, "look Smith.app~"},
+    {Way::in_place, "look Smith.app~"},
+    // The directory flushed once the file is in place: the old content or the new is there.
+    {Way::new_file, "open directory"},
+    {Way::new_file, "flush directory"},
+    {Way::new_file, "close directory"},
+    {Way::renamed, "open directory"},
+    {Way::renamed, "flush directory"},
+    {Way::renamed, "close directory"},
+    {Way::in_place, "open directory"},
+    {Way::in_place, "flush directory"},
+    {Way::in_place, "close directory"},
+    // The old file only read, then left for the renamed temporary.
+    {Way::renamed, "close Smith.app"},
+    // An attribute check that cannot tell, or a mode the temporary did not take: rewritten in
+    // place; the mode a second time, which the temporary has by then.
+    {Way::renamed, "attributes Smith.app"},
+    {Way::renamed, "flags Smith.app"},
+    {Way::renamed, "flags temporary"},
+    {Way::renamed, "change_mode temporary"},
+    {Way::renamed, "status temporary"},
+    // The copy's mode, which a new temporary has; its close once the file is written; the checks
+    // before its removal, and the removal: the copy then stays, and is said to.
+    {Way::in_place, "change_mode temporary"},
+    {Way::in_place, "close temporary"},
+    {Way::in_place, "status temporary"},
+    {Way::in_place, "unlink Smith.app~"},
+};
+
+bool failure_is_harmless(Way way, const std::string& entry) {
+    for (const HarmlessFailure& harmless : harmless_failures) {
+        if (harmless.way == way && entry == harmless.entry) {
+            return true;
+        }
+    }
+    return false;
+}
+
 TEST_F(ReplacementCalls, EveryCallFailingKeepsTheOldContent) {
     for (const WayCase& way : ways) {
         int count = calls_of_a_clean_run(way.way);
@@ -330,6 +377,9 @@ TEST_F(ReplacementCalls, EveryCallFailingKeepsTheOldContent) {
                                       plan.log[static_cast<size_t>(failing - 1)] + ") failing with " +
                                       std::strerror(error);
                 expect_failure_kept_the_promise(way.way, replacement, context);
+                EXPECT_TRUE(replacement.result != ReplaceResult::written ||
+                            failure_is_harmless(way.way, plan.log[static_cast<size_t>(failing - 1)]))
+                    << context << ": written all the same\n" << log_text();
             }
         }
     }
@@ -370,6 +420,158 @@ TEST_F(ReplacementCalls, FlushThatTheFileSystemCannotDoIsNoFailure) {
         EXPECT_EQ(replacement.result, ReplaceResult::written) << way.name;
         EXPECT_EQ(read_whole_file("Smith.app"), new_content) << way.name;
         EXPECT_FALSE(replacement.copy_kept) << way.name;
+    }
+}
+
+// An attribute check that cannot tell what the old file carries keeps all of it: the file is
+// rewritten in place beside a copy, never replaced by a renamed one.
+TEST_F(ReplacementCalls, CheckThatCannotTellRewritesInPlace) {
+    for (bool flags : {false, true}) {
+        set_up(Way::renamed);
+        ino_t inode = status_of("Smith.app").st_ino;
+        start_plan();
+        FileCalls calls = planned_calls();
+        if (flags) {
+            calls.inode_flags = [](int fd, unsigned long* value) {
+                return label_of(fd) == "Smith.app" ? -1 : real()->inode_flags(fd, value);
+            };
+        } else {
+            calls.carries_attributes = [](int) { return -1; };
+        }
+        const char* which = flags ? "inode flags" : "attributes";
+        EXPECT_EQ(replace(&calls).result, ReplaceResult::written) << which;
+        EXPECT_EQ(status_of("Smith.app").st_ino, inode) << which << ": replaced by another file";
+        EXPECT_GE(position_of("link temporary Smith.app~"), 0) << which << "\n" << log_text();
+        EXPECT_EQ(read_whole_file("Smith.app"), new_content) << which;
+        EXPECT_EQ(list_files("."), "Smith.app") << which;
+    }
+}
+
+// A file system that keeps no modes (FAT) fails every mode change while every file there has the
+// mount's mode: that is no failure, and the old file is replaced by a renamed one as anywhere
+// else. Where a mode change fails and the temporary's mode differs, the rewrite in place keeps the
+// old file's.
+TEST_F(ReplacementCalls, ModeChangeThatTheFileSystemCannotMakeIsNoFailure) {
+    for (int error : {ENOSYS, EPERM}) {
+        for (bool mount_mode : {true, false}) {
+            set_up(Way::renamed);
+            ino_t inode = status_of("Smith.app").st_ino;
+            static int refused;
+            refused = error;
+            start_plan();
+            FileCalls calls = planned_calls();
+            calls.change_mode = [](int, mode_t) {
+                errno = refused;
+                return -1;
+            };
+            if (mount_mode) {
+                calls.look = [](const char* path, struct stat* status) {
+                    int looked = real()->look(path, status);
+                    status->st_mode = (status->st_mode & S_IFMT) | 0755;
+                    return looked;
+                };
+                calls.status = [](int fd, struct stat* status) {
+                    int found = real()->status(fd, status);
+                    status->st_mode = (status->st_mode & S_IFMT) | 0755;
+                    return found;
+                };
+            }
+            std::string context = std::string(std::strerror(error)) + (mount_mode ? ", the mount's mode" : "");
+            EXPECT_EQ(replace(&calls).result, ReplaceResult::written) << context << "\n" << log_text();
+            EXPECT_EQ(read_whole_file("Smith.app"), new_content) << context;
+            EXPECT_EQ(status_of("Smith.app").st_ino != inode, mount_mode) << context << ": renamed";
+            if (!mount_mode) {
+                EXPECT_EQ(status_of("Smith.app").st_mode & 07777, 0644u) << context;
+            }
+            EXPECT_EQ(list_files("."), "Smith.app") << context;
+        }
+    }
+}
+
+// A mode change that drops the set-group-ID bit (as the system does for one who is not in the
+// file's group): on the temporary at first, the old file is rewritten in place and keeps it; once
+// the content is written, the file is not written, the old one left whole.
+TEST_F(ReplacementCalls, SetGroupIdBitLostIsNeverTakenForTheMode) {
+    for (int dropped_at : {1, 2}) {
+        set_up(Way::renamed);
+        ASSERT_EQ(chmod("Smith.app", 02755), 0);
+        ino_t inode = status_of("Smith.app").st_ino;
+        static int drop_at;
+        static int changes;
+        drop_at = dropped_at;
+        changes = 0;
+        start_plan();
+        FileCalls calls = planned_calls();
+        calls.change_mode = [](int fd, mode_t mode) {
+            return real()->change_mode(fd, ++changes >= drop_at ? mode & ~static_cast<mode_t>(S_ISGID) : mode);
+        };
+        Replacement replacement = replace(&calls);
+        EXPECT_EQ(status_of("Smith.app").st_mode & 07777, 02755u) << "dropped at change " << dropped_at;
+        EXPECT_EQ(status_of("Smith.app").st_ino, inode) << "dropped at change " << dropped_at;
+        if (dropped_at == 1) {
+            EXPECT_EQ(replacement.result, ReplaceResult::written);
+            EXPECT_EQ(read_whole_file("Smith.app"), new_content);
+        } else {
+            EXPECT_EQ(replacement.result, ReplaceResult::not_written);
+            EXPECT_EQ(read_whole_file("Smith.app"), old_content);
+        }
+        EXPECT_EQ(list_files("."), "Smith.app") << "dropped at change " << dropped_at;
+    }
+}
+
+// A close of the rewritten file that fails (a deferred write error, as NFS and quotas report
+// there) is no file written: the old content goes back through the name opened again, since the
+// descriptor is closed whatever close gives, and the copy goes.
+TEST_F(ReplacementCalls, FailedCloseOfTheRewrittenFilePutsTheOldContentBack) {
+    set_up(Way::in_place);
+    start_plan();
+    FileCalls calls = planned_calls();
+    calls.close = [](int fd) {
+        static bool failed = false;
+        bool failing = !failed && label_of(fd) == "Smith.app" && position_of("write Smith.app") >= 0;
+        plan.log.push_back("close " + label_of(fd));
+        plan.opened.erase(fd);
+        real()->close(fd);
+        failed = failed || failing;
+        if (failing) {
+            errno = EIO;
+            return -1;
+        }
+        return 0;
+    };
+    Replacement replacement = replace(&calls);
+    EXPECT_EQ(replacement.result, ReplaceResult::not_written);
+    EXPECT_FALSE(replacement.copy_kept) << log_text();
+    EXPECT_EQ(read_whole_file("Smith.app"), old_content);
+    EXPECT_EQ(status_of("Smith.app").st_ino, status_of("Other.app").st_ino);
+    EXPECT_EQ(list_files("."), "Other.app Smith.app");
+}
+
+// A fault signal sent from outside the moment the temporary is created, before the fault handler
+// knows of it, waits until it does: the temporary is removed all the same.
+TEST_F(ReplacementCalls, FaultSignalAsTheTemporaryIsCreatedRemovesIt) {
+    for (Way way : {Way::new_file, Way::renamed}) {
+        set_up(way);
+        pid_t child = fork();
+        if (child == 0) {
+            rlimit no_core{0, 0};
+            setrlimit(RLIMIT_CORE, &no_core);
+            signal(SIGABRT, SIG_DFL);
+            FileCalls calls = *real();
+            calls.open = [](const char* path, int flags, mode_t mode) {
+                int fd = real()->open(path, flags, mode);
+                if ((flags & O_CREAT) != 0) {
+                    kill(getpid(), SIGABRT);
+                }
+                return fd;
+            };
+            replace(&calls);
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_TRUE(wait_for_child(child, &status, 5000, "the child sent a fault signal at the temporary's creation"));
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT) << status;
+        EXPECT_EQ(list_files("."), way == Way::new_file ? "" : "Smith.app");
     }
 }
 

@@ -144,6 +144,88 @@ TEST_F(FileReplacement, HardLinksStayLinkedAndSeeTheNewContent) {
     EXPECT_EQ(list_files("."), "Other.app Smith.app");
 }
 
+// A user's own file that they may write but not read, with nothing a renamed copy would lose,
+// needs no copy of its content: it is replaced as any other, and keeps its mode.
+TEST_F(FileReplacement, OwnWriteOnlyFileIsReplaced) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "needs root to act as another user, whom the mode binds";
+    }
+    write_old("Smith.app", "the old application", 0200);
+    ASSERT_EQ(chown("Smith.app", someone, someone), 0);
+    EXPECT_EQ(replace_as(someone, someone, someone), 0);
+    struct stat status = status_of("Smith.app");
+    EXPECT_EQ(status.st_mode & 07777, 0200u);
+    EXPECT_EQ(status.st_uid, someone);
+    EXPECT_EQ(read_whole_file("Smith.app"), new_content);
+    EXPECT_EQ(list_files("."), "Smith.app");
+}
+
+// The copy of a sparse old file, and the old content put back from it, keep its holes: they take
+// no more room than the old file does, so a file system with little room left can still take them.
+TEST_F(FileReplacement, SparseOldFileIsCopiedWithItsHoles) {
+    constexpr off_t size = 32LL << 20;
+    const struct {
+        off_t offset;
+        const char* data;
+    } islands[] = {{0, "the start"}, {10LL << 20, "the middle"}, {size - 7, "the end"}};
+    int old = open("Smith.app", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(old, 0);
+    for (const auto& island : islands) {
+        ASSERT_EQ(pwrite(old, island.data, std::strlen(island.data), island.offset),
+                  static_cast<ssize_t>(std::strlen(island.data)));
+    }
+    close(old);
+    if (status_of("Smith.app").st_blocks * 512 >= (1 << 20)) {
+        GTEST_SKIP() << "this file system keeps no holes";
+    }
+    std::string old_content = read_whole_file("Smith.app");
+    ASSERT_EQ(link("Smith.app", "Other.app"), 0);  // rewritten in place, beside a copy
+    for (bool put_back : {false, true}) {
+        static blkcnt_t copy_blocks;
+        static off_t copy_size;
+        static bool failing_write;
+        copy_blocks = -1;
+        failing_write = put_back;
+        FileCalls calls = *system_file_calls();
+        calls.truncate = [](int fd, off_t length) {
+            if (length == 0) {  // the old file cut: the copy is whole by now
+                struct stat copy {};
+                lstat("Smith.app~", &copy);
+                copy_blocks = copy.st_blocks;
+                copy_size = copy.st_size;
+            }
+            return system_file_calls()->truncate(fd, length);
+        };
+        calls.write = [](int fd, const void* bytes, size_t count) -> ssize_t {
+            if (failing_write && count == sizeof new_content - 1) {
+                errno = EIO;
+                return -1;
+            }
+            return system_file_calls()->write(fd, bytes, count);
+        };
+        Replacement replacement = replace(&calls);
+        EXPECT_EQ(copy_size, size) << "put back: " << put_back;
+        EXPECT_LT(copy_blocks * 512, 1 << 20) << "put back: " << put_back;
+        if (put_back) {
+            EXPECT_EQ(replacement.result, ReplaceResult::not_written);
+            EXPECT_LT(status_of("Smith.app").st_blocks * 512, 1 << 20);
+            EXPECT_TRUE(read_whole_file("Smith.app") == old_content) << "the old content is not back";
+        } else {
+            EXPECT_EQ(replacement.result, ReplaceResult::written);
+            EXPECT_EQ(read_whole_file("Smith.app"), new_content);
+            write_old("Other.app", "");  // the old content again, through the same two links
+            int again = open("Other.app", O_WRONLY);
+            for (const auto& island : islands) {
+                ASSERT_EQ(pwrite(again, island.data, std::strlen(island.data), island.offset),
+                          static_cast<ssize_t>(std::strlen(island.data)));
+            }
+            close(again);
+        }
+        EXPECT_FALSE(replacement.copy_kept);
+        EXPECT_EQ(list_files("."), "Other.app Smith.app");
+    }
+}
+
 // Where a failure could not leave the old content whole anywhere, nothing is changed: a file the
 // user may write but not read, of another user; a writable file in a directory that takes no new
 // file; a file whose copy's name is taken.
@@ -174,7 +256,7 @@ TEST_F(FileReplacement, CopyNameTakenRefusesAnInPlaceRewrite) {
     write_old("Smith.app~", "an earlier copy");
     Replacement replacement = replace();
     EXPECT_EQ(replacement.result, ReplaceResult::not_opened);
-    EXPECT_TRUE(replacement.earlier_copy_found);
+    EXPECT_EQ(replacement.standing_copy, StandingCopy::earlier_copy);
     EXPECT_FALSE(replacement.copy_kept);
     EXPECT_EQ(read_whole_file("Smith.app"), "the old application");
     EXPECT_EQ(read_whole_file("Smith.app~"), "an earlier copy");
@@ -187,14 +269,14 @@ TEST_F(FileReplacement, EarlierCopyIsReportedAndLeft) {
     write_old("Smith.app~", "an earlier copy");
     Replacement replacement = replace();
     EXPECT_EQ(replacement.result, ReplaceResult::written);
-    EXPECT_TRUE(replacement.earlier_copy_found);
+    EXPECT_EQ(replacement.standing_copy, StandingCopy::earlier_copy);
     EXPECT_EQ(read_whole_file("Smith.app~"), "an earlier copy");
     EXPECT_EQ(read_whole_file("Smith.app"), new_content);
     ASSERT_EQ(unlink("Smith.app~"), 0);
     ASSERT_EQ(mkdir("Smith.app~", 0755), 0);
-    EXPECT_FALSE(replace().earlier_copy_found);
+    EXPECT_EQ(replace().standing_copy, StandingCopy::none);
     ASSERT_EQ(rmdir("Smith.app~"), 0);
-    EXPECT_FALSE(replace().earlier_copy_found);
+    EXPECT_EQ(replace().standing_copy, StandingCopy::none);
 }
 
 // The system's own record: each piece reaches the system, not a stand-in that always succeeds.
