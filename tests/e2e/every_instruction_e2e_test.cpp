@@ -2,7 +2,10 @@
 // hand-back or sends a frame: at the start, after a resize, after a stop and continue, and at the
 // exit. Each time the terminal must come back whole: the caller's modes, the cursor shown,
 // autowrap on, the default colours, and the cursor at the start of the row below the last one that
-// shows anything.
+// shows anything. Then SIGTERM and SIGABRT at every instruction of the code that puts the file in
+// place, for a new file and for each way an old one takes: each time the old content is whole
+// under the name or in the kept copy, a fault leaves no temporary, and SIGTERM takes effect only
+// once the file is in place.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,7 +14,9 @@
 #include <cstdio>
 #include <string>
 #include <sys/wait.h>
+#include <functional>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "tests/e2e/instruction_tracer.h"
@@ -59,6 +64,43 @@ Script make_script() {
     return script;
 }
 
+// Runs each of count jobs once, in parallel: each worker traces its own runs.
+void in_parallel(size_t count, const std::function<void(size_t)>& job) {
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t index = next++; index < count; index = next++) {
+            job(index);
+        }
+    };
+    unsigned workers = std::max(2u, std::thread::hardware_concurrency());
+    std::vector<std::thread> threads;
+    for (unsigned worker = 0; worker < workers; ++worker) {
+        threads.emplace_back(work);
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+}
+
+// The first twenty failures, and how many of the stops failed.
+void report_failures(const std::vector<std::string>& failures) {
+    int broken_stops = 0;
+    for (const std::string& failure : failures) {
+        if (!failure.empty()) {
+            if (++broken_stops <= 20) {
+                ADD_FAILURE() << failure;
+            }
+        }
+    }
+    EXPECT_EQ(broken_stops, 0) << "of " << failures.size() << " stops";
+}
+
+std::string hex(std::uint64_t address) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%#llx", static_cast<unsigned long long>(address));
+    return text;
+}
+
 struct StopPoint {
     int watched;  // index into the instructions
     Phase phase;
@@ -90,13 +132,13 @@ int last_row_showing(const std::string& output) {
 // What of the terminal is not back after the run; empty when all is. The cursor belongs on the
 // row below the last that shows anything, or, while a frame is on its way, below the last of
 // those the frame being drawn shows (drawing_last).
-std::string broken_after(const TraceResult& run, int drawing_last) {
+std::string broken_after(const TraceResult& run, int drawing_last, int signal_number = SIGTERM) {
     std::string broken;
     if (!run.error.empty()) {
         return run.error;
     }
-    if (!WIFSIGNALED(run.status) || WTERMSIG(run.status) != SIGTERM) {
-        broken += "not ended by SIGTERM; ";
+    if (!WIFSIGNALED(run.status) || WTERMSIG(run.status) != signal_number) {
+        broken += std::string("not ended by ") + strsignal(signal_number) + "; ";
     }
     const termios& before = run.initial_modes;
     const termios& after = run.final_modes;
@@ -191,11 +233,9 @@ TEST(EveryInstruction, SigtermAtEachLeavesTheTerminalWhole) {
         EXPECT_GT(per_phase[phase], 0) << "no instruction passed " << phase_names[phase];
     }
 
-    // Then one run for each stop, SIGTERM there; in parallel, each worker tracing its own.
-    std::atomic<size_t> next{0};
+    // Then one run for each stop, SIGTERM there.
     std::vector<std::string> failures(stops.size());
-    auto work = [&] {
-        for (size_t index = next++; index < stops.size(); index = next++) {
+    in_parallel(stops.size(), [&](size_t index) {
             const StopPoint& stop = stops[index];
             TracePlan plan;
             plan.script = &script.steps;
@@ -210,32 +250,150 @@ TEST(EveryInstruction, SigtermAtEachLeavesTheTerminalWhole) {
                 broken += "the run did not reach the same pass; ";
             }
             if (!broken.empty()) {
-                char where[64];
-                std::snprintf(where, sizeof where, "%#llx",
-                              static_cast<unsigned long long>(instructions.addresses[static_cast<size_t>(stop.watched)]));
+                std::string where = hex(instructions.addresses[static_cast<size_t>(stop.watched)]);
                 failures[index] = std::string(phase_names[static_cast<int>(stop.phase)]) + ", at " + where + ": " + broken;
             }
+    });
+    report_failures(failures);
+    std::printf("%zu stops: %d at the start, %d after a resize, %d after a stop and continue, %d at the exit\n",
+                stops.size(), per_phase[0], per_phase[1], per_phase[2], per_phase[3]);
+#endif
+}
+
+// The code that puts the file in place.
+const std::vector<std::string> file_source_files = {"files/file_replacement.cpp"};
+
+enum class OldFile { none, renamed, in_place };
+struct FileCase {
+    OldFile old;
+    const char* name;
+};
+constexpr FileCase file_cases[] = {{OldFile::none, "a new file"},
+                                   {OldFile::renamed, "an old file replaced by a renamed one"},
+                                   {OldFile::in_place, "an old file rewritten in place"}};
+
+constexpr char old_content[] = "the old application\n";
+
+// A directory of its own with the old file in it: with a second link, it is rewritten in place.
+std::string directory_with(OldFile old) {
+    std::string directory = make_temporary_directory();
+    if (old != OldFile::none) {
+        FILE* file = std::fopen((directory + "/Smith.app").c_str(), "wb");
+        std::fputs(old_content, file);
+        std::fclose(file);
+    }
+    if (old == OldFile::in_place) {
+        link((directory + "/Smith.app").c_str(), (directory + "/Other.app").c_str());
+    }
+    return directory;
+}
+
+// What of the file's promise a run ended by the signal broke; empty when none. held: the signal
+// came while the file was being written, so that an ending one waits until the file is in place.
+std::string file_broken_after(const std::string& directory, OldFile old, int signal_number, bool held) {
+    std::string named = read_whole_file(directory + "/Smith.app");
+    std::string kept = read_whole_file(directory + "/Smith.app~");
+    std::string listing = list_files(directory);
+    bool kept_there = listing.find("Smith.app~") != std::string::npos;
+    std::string broken;
+    if (listing.find(".Smith.app.") != std::string::npos) {
+        broken += "a temporary left: " + listing + "; ";
+    }
+    bool old_whole = old == OldFile::none ? listing.find("Smith.app") == std::string::npos : named == old_content;
+    bool new_whole = named == worked_example_file;
+    if (signal_number == SIGTERM) {
+        if (held ? !new_whole : !(old_whole || new_whole)) {
+            broken += held ? "not the new file whole; " : "neither the old file whole nor the new one; ";
         }
+        if (kept_there) {
+            broken += "the copy left; ";
+        }
+    } else if (!(old_whole || new_whole || (old == OldFile::in_place && kept == old_content))) {
+        broken += "the old content whole nowhere; ";
+    }
+    if (kept_there && kept != old_content) {
+        broken += "a copy not whole; ";
+    }
+    if (old == OldFile::in_place && read_whole_file(directory + "/Other.app") != named) {
+        broken += "the other link no longer the file; ";
+    }
+    return broken;
+}
+
+TEST(EveryInstruction, SignalAtEachOfTheFilesWriteKeepsItsPromise) {
+#if !defined(__x86_64__)
+    GTEST_SKIP() << "the tracer's breakpoints and registers are x86-64's";
+#else
+    ProgramInstructions instructions;
+    std::string error;
+    ASSERT_TRUE(read_program_instructions(ORVANE_APPGEN_BINARY, file_source_files, &instructions, &error)) << error;
+    const std::vector<std::uint64_t>& hold_returns = instructions.after_calls["signals_hold_for_file"];
+    ASSERT_EQ(hold_returns.size(), 1u) << "the file's write holds the ending signals once";
+    static const std::string keys = std::string("1") + worked_example_answers + "abcdq";
+    const std::vector<ScriptStep> script = {{StepKind::typed_ahead, 0, 0, 0, keys.c_str()}};
+
+    struct FileStop {
+        const FileCase* file_case;
+        size_t watched;
+        int signal_number;
+        bool held;
     };
-    unsigned workers = std::max(2u, std::thread::hardware_concurrency());
-    std::vector<std::thread> threads;
-    for (unsigned worker = 0; worker < workers; ++worker) {
-        threads.emplace_back(work);
-    }
-    for (std::thread& thread : threads) {
-        thread.join();
-    }
-    int broken_stops = 0;
-    for (const std::string& failure : failures) {
-        if (!failure.empty()) {
-            if (++broken_stops <= 20) {
-                ADD_FAILURE() << failure;
+    std::vector<FileStop> stops;
+    for (const FileCase& file_case : file_cases) {
+        // A first run finds which instructions the write passes, and in which order.
+        TracePlan survey_plan;
+        survey_plan.script = &script;
+        survey_plan.watched = instructions.addresses;
+        survey_plan.watch_from = {1};
+        TraceResult survey;
+        std::string directory = directory_with(file_case.old);
+        trace_program(ORVANE_APPGEN_BINARY, instructions, survey_plan, directory, &survey);
+        if (survey.error.rfind("ptrace: ", 0) == 0) {
+            GTEST_SKIP() << "this system lets no test trace its own child (" << survey.error << ")";
+        }
+        ASSERT_EQ(survey.error, "") << file_case.name;
+        ASSERT_TRUE(WIFEXITED(survey.status) && WEXITSTATUS(survey.status) == 0) << file_case.name;
+        ASSERT_EQ(read_whole_file(directory + "/Smith.app"), worked_example_file) << file_case.name;
+        size_t hold_return = static_cast<size_t>(
+            std::find(instructions.addresses.begin(), instructions.addresses.end(), hold_returns[0]) -
+            instructions.addresses.begin());
+        ASSERT_FALSE(survey.pass_order[hold_return].empty()) << file_case.name << ": the hold was not passed";
+        long held_from = survey.pass_order[hold_return][0];
+        for (size_t watched = 0; watched < survey.passes.size(); ++watched) {
+            if (!survey.passes[watched].empty()) {
+                bool held = survey.pass_order[watched][0] >= held_from;
+                for (int signal_number : {SIGTERM, SIGABRT}) {
+                    stops.push_back({&file_case, watched, signal_number, held});
+                }
             }
         }
     }
-    EXPECT_EQ(broken_stops, 0) << "of " << stops.size() << " stops";
-    std::printf("%zu stops: %d at the start, %d after a resize, %d after a stop and continue, %d at the exit\n",
-                stops.size(), per_phase[0], per_phase[1], per_phase[2], per_phase[3]);
+
+    // Then one run for each stop and signal.
+    std::vector<std::string> failures(stops.size());
+    in_parallel(stops.size(), [&](size_t index) {
+        const FileStop& stop = stops[index];
+        TracePlan plan;
+        plan.script = &script;
+        plan.watched = {instructions.addresses[stop.watched]};
+        plan.watch_from = {1};
+        plan.kill_at_first_pass = true;
+        plan.kill_signal = stop.signal_number;
+        TraceResult run;
+        std::string directory = directory_with(stop.file_case->old);
+        trace_program(ORVANE_APPGEN_BINARY, instructions, plan, directory, &run);
+        std::string broken = broken_after(run, 1, stop.signal_number);
+        if (run.passes.size() != 1 || run.passes[0].size() != 1) {
+            broken += "the run did not reach the same pass; ";
+        }
+        broken += file_broken_after(directory, stop.file_case->old, stop.signal_number, stop.held);
+        if (!broken.empty()) {
+            failures[index] = std::string(stop.file_case->name) + ", " + strsignal(stop.signal_number) + " at " +
+                              hex(instructions.addresses[stop.watched]) + (stop.held ? " (held)" : "") + ": " + broken;
+        }
+    });
+    report_failures(failures);
+    std::printf("%zu stops in the file's write, each with SIGTERM and SIGABRT\n", stops.size() / 2);
 #endif
 }
 

@@ -189,6 +189,11 @@ void take_step(const ScriptStep& step, pid_t pid, int master) {
         case StepKind::stop_and_continue:
             kill(pid, SIGTSTP);  // continued by the tracer once it is stopped
             break;
+        case StepKind::typed_ahead: {
+            ssize_t written = write(master, step.text, std::strlen(step.text));
+            static_cast<void>(written);
+            break;
+        }
     }
 }
 
@@ -218,6 +223,8 @@ bool follow(pid_t pid, int master, const char* program, const ProgramInstruction
     std::uint64_t base = 0;
     std::map<std::uint64_t, int> watched_index;
     result->passes.assign(plan.watched.size(), {});
+    result->pass_order.assign(plan.watched.size(), {});
+    long passes_noted = 0;
     int waits_begun = 0;
     size_t next_step = 0;
     bool listening = false;
@@ -285,10 +292,11 @@ bool follow(pid_t pid, int master, const char* program, const ProgramInstruction
         auto found = watched_index.find(address);
         if (found != watched_index.end()) {
             result->passes[static_cast<size_t>(found->second)].push_back(waits_begun);
+            result->pass_order[static_cast<size_t>(found->second)].push_back(passes_noted++);
             if (plan.kill_at_first_pass) {
-                // SIGTERM here, before this instruction runs; the rest runs untraced.
+                // The signal here, before this instruction runs; the rest runs untraced.
                 remove_all(&points);
-                request(PTRACE_DETACH, pid, 0, SIGTERM);
+                request(PTRACE_DETACH, pid, 0, static_cast<std::uint64_t>(plan.kill_signal));
                 if (waitpid(pid, &status, 0) != pid) {
                     return false;
                 }
@@ -346,6 +354,8 @@ bool read_program_instructions(const char* program, const std::vector<std::strin
     instructions->key_wait = 0;
     instructions->addresses.clear();
     instructions->functions.clear();
+    instructions->after_calls.clear();
+    std::string called;  // by the chosen instruction just read, or empty
     std::string function;
     bool chosen = false;
     bool source_known = false;
@@ -396,8 +406,19 @@ bool read_program_instructions(const char* program, const std::vector<std::strin
             std::uint64_t address = std::stoull(line.substr(first, colon - first), nullptr, 16);
             if (chosen) {
                 instructions->addresses.push_back(address);
+                if (!called.empty()) {
+                    instructions->after_calls[called].push_back(address);
+                }
             } else if (!source_known) {
                 pending.push_back(address);
+            }
+            // "call   ADDRESS <NAME(PARAMETERS)>": the function's name up to its parameters.
+            size_t call = line.find("call", colon);
+            size_t name = line.find(" <", colon);
+            size_t parameters = line.find('(', name == std::string::npos ? line.size() : name);
+            called.clear();
+            if (chosen && call != std::string::npos && name != std::string::npos && parameters != std::string::npos) {
+                called = line.substr(name + 2, parameters - name - 2);
             }
         }
     }

@@ -3,7 +3,9 @@
 // moments on, and can send SIGTERM at one of them.
 #pragma once
 
+#include <csignal>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <termios.h>
 #include <vector>
@@ -14,6 +16,8 @@ struct ProgramInstructions {
     std::uint64_t key_wait;                // the first instruction of the wait for a key
     std::vector<std::uint64_t> addresses;  // every instruction of the functions chosen
     std::vector<std::string> functions;    // their names
+    // Within them, by the name of the function called, the instruction after each call to it.
+    std::map<std::string, std::vector<std::uint64_t>> after_calls;
 };
 
 // The instructions of every function whose code comes from one of the source files named (paths
@@ -21,13 +25,14 @@ struct ProgramInstructions {
 bool read_program_instructions(const char* program, const std::vector<std::string>& source_files,
                                ProgramInstructions* instructions, std::string* error);
 
-enum class StepKind { key, resize, stop_and_continue };
+enum class StepKind { key, resize, stop_and_continue, typed_ahead };
 
 struct ScriptStep {
     StepKind kind;
     char key;  // for key: one byte, so that each key is one read
     int rows;  // for resize
     int columns;
+    const char* text = nullptr;  // for typed_ahead: every key at once, in one write
 };
 
 struct TracePlan {
@@ -36,15 +41,18 @@ struct TracePlan {
     // Each watched address is watched anew once this many key waits have begun (0: from the
     // start), each time until its first pass.
     std::vector<int> watch_from;
-    bool kill_at_first_pass = false;  // SIGTERM at the first pass noted, before that instruction runs
+    bool kill_at_first_pass = false;  // kill_signal at the first pass noted, before that instruction runs
+    int kill_signal = SIGTERM;
     int rows = 25;                    // the pseudo-terminal's size at the start
     int columns = 80;
 };
 
 struct TraceResult {
     std::string error;  // empty when the run went as planned
-    // For each watched address, the number of key waits begun at each of its passes noted.
+    // For each watched address, the number of key waits begun at each of its passes noted, and
+    // how many passes of any watched address were noted before each.
     std::vector<std::vector<int>> passes;
+    std::vector<std::vector<long>> pass_order;
     // At each key wait begun, the bytes the program had written so far (all to the terminal until
     // it writes its file).
     std::vector<long long> written_at_wait;
