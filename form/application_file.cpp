@@ -137,7 +137,7 @@ void host_name_of(const char* name, char* out, bool for_terminal) {
 int write_application_file(Console* console, ApplicationRecord* record, LineOutputs outputs, const FileCalls* calls) {
     // A reader of standard output that has gone is a failed write and no reason to end: the file
     // alone decides the exit status.
-    signals_ignore_broken_pipe();
+    signals_fail_writes_to_output();
     console_clear(console);
     console_release_for_output(console);
     char shown_name[host_name_capacity];

@@ -51,11 +51,8 @@ int main(int argument_count, char** arguments) {
     if (terminal >= 0) {
         terminal = descriptor_for_waiting(terminal);
     }
-    if (terminal < 0 || !terminal_host_open(&host, terminal, terminal)) {
-        int reason = terminal < 0 || errno == EBUSY ? errno : ENOTTY;
-        std::fprintf(stderr, "orvane-appgen: needs a terminal, and /dev/tty cannot be used: %s\n",
-                     reason == EBUSY ? "another job has it, and this background one cannot be stopped"
-                                     : std::strerror(reason));
+    if (terminal < 0 || !terminal_host_open(&host, terminal, terminal, STDERR_FILENO)) {
+        terminal_host_say_why_not(STDERR_FILENO, terminal < 0 || errno == EBUSY ? errno : ENOTTY);
         return exit_status_no_terminal;
     }
     console_start(&console, terminal_host_device(&host));

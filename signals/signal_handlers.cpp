@@ -15,26 +15,22 @@ namespace {
 using Handler = void (*)(int);
 
 void hand_back_terminal() {
-    void (*restore)() = signal_record.terminal.restore.load(std::memory_order_acquire);
+    void (*restore)() = signal_record.restore.load(std::memory_order_acquire);
     if (restore != nullptr) {
         restore();
     }
 }
 
 // The action given, taken here and now: the signal alone unblocked and raised again, while the
-// handler's mask still holds every other.
-void take_now(int signal_number, const struct sigaction* action) {
+// handler's mask still holds every other. Should the raise not end the program, it ends with the
+// status a shell gives for that signal.
+[[noreturn]] void end_by(int signal_number, const struct sigaction* action) {
     sigaction(signal_number, action, nullptr);
     sigset_t only;
     sigemptyset(&only);
     sigaddset(&only, signal_number);
     sigprocmask(SIG_UNBLOCK, &only, nullptr);
     raise(signal_number);
-}
-
-// Should the raise not end the program, it ends with the status a shell gives for that signal.
-[[noreturn]] void end_by(int signal_number, const struct sigaction* action) {
-    take_now(signal_number, action);
     _exit(128 + signal_number);
 }
 
@@ -67,11 +63,13 @@ void on_fault(int signal_number) {
     errno = saved_errno;
 }
 
-// Puts the handler on, unless the caller left the signal ignored. No handler is interrupted by
-// another; the ending ones run on a stack of their own, so that a stack overflow still hands back.
-bool put_on(int signal_number, Handler handler, int flags) {
+// Puts the handler on, unless the caller left the signal ignored and the role keeps it so. No
+// handler is interrupted by another; the ending ones run on a stack of their own, so that a stack
+// overflow still hands back. None restarts the call it interrupts, so that a call on the terminal
+// from the background gives EINTR rather than being tried again at once.
+bool put_on(int signal_number, Handler handler, int flags, bool even_if_ignored = false) {
     struct sigaction found {};
-    if (sigaction(signal_number, nullptr, &found) != 0 || found.sa_handler == SIG_IGN) {
+    if (sigaction(signal_number, nullptr, &found) != 0 || (found.sa_handler == SIG_IGN && !even_if_ignored)) {
         return false;
     }
     if (handler == on_fault && found.sa_handler != on_fault) {
@@ -85,28 +83,19 @@ bool put_on(int signal_number, Handler handler, int flags) {
     return sigaction(signal_number, &action, nullptr) == 0;
 }
 
-// Stopped from outside (SIGTSTP), or for reading or writing the terminal from the background
-// (SIGTTIN, SIGTTOU): the terminal goes back to the shell until the program continues. When the
-// kernel discards the stop (no job-control shell is there to continue it), the program runs on at
-// once and takes the terminal back, as after a continue.
-void stop_with_terminal_handed_back(int signal_number) {
-    int saved_errno = errno;
-    hand_back_terminal();
-    struct sigaction default_action {};
-    default_action.sa_handler = SIG_DFL;
-    take_now(signal_number, &default_action);
-    put_on(signal_number, stop_with_terminal_handed_back, SA_ONSTACK);
-    signal_record.terminal.resumed.store(true);
-    errno = saved_errno;
-}
+// A stop asked for, by SIGTSTP from outside, or by SIGTTIN or SIGTTOU, which the terminal also
+// sends for a call on it from the background: noted for the host layer, which hands the terminal
+// back and stops the job. One the caller left ignored asks nothing, though it still interrupts
+// that call. (Below, beside the record of what the caller ignored.)
+void note_stop(int signal_number);
 
 // Continued after any stop, SIGSTOP's too: the terminal may have been changed meanwhile.
 void note_continued(int) {
-    signal_record.terminal.resumed.store(true);
+    signal_record.notices.continued.store(true);
 }
 
 void note_window_change(int) {
-    signal_record.terminal.window_changed.store(true);
+    signal_record.notices.window_changed.store(true);
 }
 
 struct RoleHandler {
@@ -120,7 +109,8 @@ constexpr RoleHandler role_handlers[] = {
     {SignalRole::fault, on_fault, SA_ONSTACK},
     {SignalRole::size_limit, end_after_hand_back, SA_ONSTACK},
     {SignalRole::broken_pipe, end_after_hand_back, SA_ONSTACK},
-    {SignalRole::stops, stop_with_terminal_handed_back, SA_ONSTACK},
+    {SignalRole::stops, note_stop, 0},
+    {SignalRole::terminal_stops, note_stop, 0},
     {SignalRole::continues, note_continued, 0},
     {SignalRole::window_change, note_window_change, 0},
     {SignalRole::left_alone, nullptr, 0},
@@ -148,69 +138,186 @@ const RoleHandler& role_handler(int signal_number) {
 
 alignas(16) char signal_stack[64 * 1024];
 
+// The signals that stop a job, each with its bit in the record's stops_ignored.
+constexpr int stop_signals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
+constexpr int stop_signal_count = sizeof stop_signals / sizeof stop_signals[0];
+
+unsigned stop_signal_bit(int signal_number) {
+    for (int index = 0; index < stop_signal_count; ++index) {
+        if (stop_signals[index] == signal_number) {
+            return 1U << index;
+        }
+    }
+    return 0;
+}
+
+bool stop_ignored(int signal_number) {
+    return (signal_record.stops_ignored.load() & stop_signal_bit(signal_number)) != 0;
+}
+
+void note_stop(int signal_number) {
+    if (!stop_ignored(signal_number)) {
+        signal_record.notices.stop_asked.store(signal_number);
+    }
+}
+
+// The caller's, noted at the first take-over: a second must not take the program's own blocks and
+// handlers for the caller's.
 sigset_t caller_mask;
-bool caller_mask_known = false;  // a second take-over must not take the program's own blocks for the caller's
+sigset_t wait_mask;
+struct sigaction stops_before[stop_signal_count];
+bool caller_known = false;
+
+sigset_t terminal_stops() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTTIN);
+    sigaddset(&set, SIGTTOU);
+    return set;
+}
+
+// The stop signal that can act for the one wanted: it, or SIGTSTP where the caller ignored it;
+// 0 where the caller ignored both.
+int stop_signal_for(int wanted) {
+    if (!stop_ignored(wanted)) {
+        return wanted;
+    }
+    return stop_ignored(SIGTSTP) ? 0 : SIGTSTP;
+}
+
+// Any stop signal waiting, discarded: the stop about to be made is the one each asked for.
+void discard_waiting_stops() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    for (int signal_number : stop_signals) {
+        struct sigaction before {};
+        sigaction(signal_number, &ignore, &before);
+        sigaction(signal_number, &before, nullptr);
+    }
+}
 
 }  // namespace
 
 void signals_take_over(void (*restore_terminal)()) {
-    sigset_t noticed;
-    sigemptyset(&noticed);
+    sigset_t noticed = terminal_stops();
     sigaddset(&noticed, SIGWINCH);
     sigaddset(&noticed, SIGTSTP);
     sigaddset(&noticed, SIGCONT);
     sigset_t before;
     sigprocmask(SIG_BLOCK, &noticed, &before);
-    if (!caller_mask_known) {
+    if (!caller_known) {
         caller_mask = before;
-        caller_mask_known = true;
+        wait_mask = before;
+        sigdelset(&wait_mask, SIGTTIN);
+        sigdelset(&wait_mask, SIGTTOU);
+        unsigned ignored = 0;
+        for (int index = 0; index < stop_signal_count; ++index) {
+            sigaction(stop_signals[index], nullptr, &stops_before[index]);
+            if (stops_before[index].sa_handler == SIG_IGN) {
+                ignored |= 1U << index;
+            }
+        }
+        signal_record.stops_ignored.store(ignored);
+        caller_known = true;
     }
     stack_t stack{};
     stack.ss_sp = signal_stack;
     stack.ss_size = sizeof signal_stack;
     sigaltstack(&stack, nullptr);
-    signal_record.terminal.restore.store(restore_terminal, std::memory_order_release);
+    signal_record.restore.store(restore_terminal, std::memory_order_release);
     for (int signal_number = 1; signal_number <= highest_signal_number(); ++signal_number) {
         const RoleHandler& taken = role_handler(signal_number);
         if (taken.handler != nullptr) {
-            put_on(signal_number, taken.handler, taken.flags);
+            put_on(signal_number, taken.handler, taken.flags, role_rule(signal_role(signal_number)).caught_if_ignored);
         }
     }
 }
 
 const sigset_t* signals_wait_mask() {
-    return &caller_mask;
+    return &wait_mask;
+}
+
+void signals_let_terminal_stops_through(sigset_t* before) {
+    sigset_t stops = terminal_stops();
+    sigprocmask(SIG_UNBLOCK, &stops, before);
+}
+
+void signals_hold_all_but_terminal_stops(sigset_t* before) {
+    sigset_t all_but;
+    sigfillset(&all_but);
+    sigdelset(&all_but, SIGTTIN);
+    sigdelset(&all_but, SIGTTOU);
+    sigprocmask(SIG_SETMASK, &all_but, before);
+}
+
+void signals_put_mask_back(const sigset_t* before) {
+    sigprocmask(SIG_SETMASK, before, nullptr);
 }
 
 bool signals_take_window_change() {
-    return signal_record.terminal.window_changed.exchange(false);
+    return signal_record.notices.window_changed.exchange(false);
 }
 
-bool signals_take_resumed() {
-    return signal_record.terminal.resumed.exchange(false);
+bool signals_take_continued() {
+    return signal_record.notices.continued.exchange(false);
 }
 
-bool signals_ignored(int signal_number) {
-    struct sigaction action {};
-    return sigaction(signal_number, nullptr, &action) == 0 && action.sa_handler == SIG_IGN;
+int signals_take_stop_asked() {
+    return signal_record.notices.stop_asked.exchange(0);
 }
 
-bool signals_stop_job_until_continued(int stop_signal) {
-    struct sigaction noticing {};
-    struct sigaction before {};
-    noticing.sa_handler = note_continued;
-    sigemptyset(&noticing.sa_mask);
-    sigaction(SIGCONT, &noticing, &before);
-    signal_record.terminal.resumed.store(false);
-    kill(0, stop_signal);  // the whole job: the shell sees it stop, and may continue it
-    sigaction(SIGCONT, &before, nullptr);
-    return signals_take_resumed();
+// The stop at its default and alone unblocked (with SIGCONT, whose handler tells a continue from a
+// stop the system discarded), so that it acts whatever the program holds and whatever the caller
+// set; every other signal waits until the job is continued.
+JobStop signals_stop_job(int wanted) {
+    int stop = stop_signal_for(wanted);
+    if (stop == 0) {
+        return JobStop::cannot;
+    }
+    sigset_t every;
+    sigfillset(&every);
+    sigset_t before;
+    sigprocmask(SIG_SETMASK, &every, &before);
+    discard_waiting_stops();
+    struct sigaction at_default {};
+    at_default.sa_handler = SIG_DFL;
+    struct sigaction noting {};
+    noting.sa_handler = note_continued;
+    sigfillset(&noting.sa_mask);
+    struct sigaction stop_before {};
+    struct sigaction continue_before {};
+    sigaction(stop, &at_default, &stop_before);
+    sigaction(SIGCONT, &noting, &continue_before);
+    signal_record.notices.continued.store(false);
+    sigset_t acting = every;
+    sigdelset(&acting, stop);
+    sigdelset(&acting, SIGCONT);
+    sigprocmask(SIG_SETMASK, &acting, nullptr);
+    kill(0, stop);  // the whole job: the shell sees it stop, and may continue it
+    sigprocmask(SIG_SETMASK, &every, nullptr);
+    sigaction(stop, &stop_before, nullptr);
+    sigaction(SIGCONT, &continue_before, nullptr);
+    signal_record.notices.stop_asked.store(0);
+    bool continued = signal_record.notices.continued.exchange(false);
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    return continued ? JobStop::continued : JobStop::discarded;
 }
 
-void signals_ignore_broken_pipe() {
+void signals_hand_stops_back() {
+    if (!caller_known) {
+        return;
+    }
+    for (int index = 0; index < stop_signal_count; ++index) {
+        sigaction(stop_signals[index], &stops_before[index], nullptr);
+    }
+    sigprocmask(SIG_SETMASK, &caller_mask, nullptr);
+}
+
+void signals_fail_writes_to_output() {
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     sigaction(SIGPIPE, &ignore, nullptr);
+    sigaction(SIGXFSZ, &ignore, nullptr);
 }
 
 void signals_hold_for_file(HeldSignals* held) {

@@ -6,27 +6,47 @@
 
 #include "signals/signal_record.h"
 
-// Takes every signal whose role is caught, unless the caller left it ignored. The window, stop and
-// continue signals are blocked but in the key wait, which waits with signals_wait_mask(). The
-// first call notes the caller's mask; the terminal's restore goes into the record's hook.
+// Takes every signal whose role is caught, unless the caller left it ignored (but for SIGTTIN and
+// SIGTTOU). The window, stop and continue signals are blocked but in the key wait, which waits
+// with signals_wait_mask(), and SIGTTIN and SIGTTOU but there and in the program's own calls on
+// the terminal. The first call notes the caller's mask and its stops; the terminal's restore goes
+// into the record's hook.
 void signals_take_over(void (*restore_terminal)());
 
-// The caller's mask, which stays in force in the key wait too.
+// The caller's mask, but for SIGTTIN and SIGTTOU: the key wait's.
 const sigset_t* signals_wait_mask();
 
-// Whether the window changed, or the program was continued after a stop, since the last look.
+// Around one of the program's own calls on the terminal: SIGTTIN and SIGTTOU let through, so that
+// the terminal refuses the call from the background (the handler noting it, the call giving EINTR)
+// rather than letting it through, as it does for a blocked or ignored one. Async-signal-safe.
+void signals_let_terminal_stops_through(sigset_t* before);
+// Every signal blocked but those two, for the restore: no other can end the program halfway.
+void signals_hold_all_but_terminal_stops(sigset_t* before);
+void signals_put_mask_back(const sigset_t* before);
+
+// What the noting handlers saw since the last look: the window changed; the program was continued
+// after a stop, SIGSTOP's too; the stop signal that asked for a stop (0: none), one the caller
+// left ignored never counting.
 bool signals_take_window_change();
-bool signals_take_resumed();
+bool signals_take_continued();
+int signals_take_stop_asked();
 
-// Whether the caller left this signal ignored.
-bool signals_ignored(int signal_number);
+enum class JobStop {
+    continued,  // stopped, and continued since
+    discarded,  // the system discarded the stop: an orphaned job, which no shell continues
+    cannot,     // the caller left every stop signal that could serve ignored
+};
+// Stops the whole job, as the terminal would, by the signal wanted, or by SIGTSTP where the caller
+// left that one ignored; the signal at its default and alone unblocked for that moment, whatever
+// the program holds elsewhere. Returns once continued, or at once when the stop cannot be made.
+JobStop signals_stop_job(int wanted);
 
-// Stops the whole job by this signal, as the terminal would stop it, and waits to be continued:
-// false when the stop was discarded (an orphaned job, which no shell continues).
-bool signals_stop_job_until_continued(int stop_signal);
+// The terminal handed over for good: the stop signals back as the caller left them.
+void signals_hand_stops_back();
 
-// From now on a reader of standard output that has gone makes a failed write, not an end.
-void signals_ignore_broken_pipe();
+// From now on a reader of standard output that has gone, or a file-size limit, makes a failed
+// write, not an end.
+void signals_fail_writes_to_output();
 
 // While a file is written: each signal by its role's rule, held or turned into a failed write,
 // and a fault handler on each fault signal that removes the published temporary.

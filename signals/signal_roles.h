@@ -1,37 +1,43 @@
 // Each signal's role in the program: what its handler does, and what becomes of it while a file is
 // written. One table decides it for every signal; a signal the caller set to be ignored stays
-// ignored whatever its role.
+// ignored, but for the two the terminal sends a background job.
 #pragma once
 
 enum class SignalRole : unsigned char {
-    ends,           // its default ends the program: the terminal handed back first, then that end
-    fault,          // raised by the program's own code, so never held: a temporary file removed and
-                    // the terminal handed back, then the action it had before the program took it
-    size_limit,     // ends as above; while a file is written, a failed write instead
-    broken_pipe,    // ends as above until lines go to standard output, then a failed write
-    stops,          // the terminal handed back, the program stopped, the terminal taken back after
-    continues,      // noted: the terminal is taken back, its modes and size looked at again
-    window_change,  // noted: the screen is drawn again for the new size
-    left_alone,     // its default is to be ignored, and so it stays
-    uncatchable,    // SIGKILL and SIGSTOP, which no handler can take
+    ends,            // its default ends the program: the terminal handed back first, then that end
+    fault,           // raised by the program's own code, so never held: a temporary file removed and
+                     // the terminal handed back, then the action it had before the program took it
+    size_limit,      // ends as above until lines go to standard output, and while a file is
+                     // written, then a failed write
+    broken_pipe,     // ends as above until lines go to standard output, then a failed write
+    stops,           // SIGTSTP: noted, and the host layer hands the terminal back and stops the job
+    terminal_stops,  // SIGTTIN, SIGTTOU: as stops; also what the kernel sends for a call on the
+                     // terminal from the background, which it then refuses. Caught even where the
+                     // caller ignored it, as ignored it would let that call through
+    continues,       // noted: the terminal is taken back, its modes and size looked at again
+    window_change,   // noted: the screen is drawn again for the new size
+    left_alone,      // its default is to be ignored, and so it stays
+    uncatchable,     // SIGKILL and SIGSTOP, which no handler can take
 };
 
 struct RoleRule {
     SignalRole role;
     bool caught;              // the program puts a handler of its own on it
+    bool caught_if_ignored;   // ... even where the caller left it ignored
     bool held_while_writing;  // blocked while a file is written, and taking effect after
 };
 
 constexpr RoleRule role_rules[] = {
-    {SignalRole::ends, true, true},
-    {SignalRole::fault, true, false},
-    {SignalRole::size_limit, true, false},
-    {SignalRole::broken_pipe, true, true},
-    {SignalRole::stops, true, true},
-    {SignalRole::continues, true, true},
-    {SignalRole::window_change, true, true},
-    {SignalRole::left_alone, false, true},
-    {SignalRole::uncatchable, false, false},
+    {SignalRole::ends, true, false, true},
+    {SignalRole::fault, true, false, false},
+    {SignalRole::size_limit, true, false, false},
+    {SignalRole::broken_pipe, true, false, true},
+    {SignalRole::stops, true, false, true},
+    {SignalRole::terminal_stops, true, true, true},
+    {SignalRole::continues, true, false, true},
+    {SignalRole::window_change, true, false, true},
+    {SignalRole::left_alone, false, false, true},
+    {SignalRole::uncatchable, false, false, false},
 };
 
 constexpr bool role_rules_follow_the_roles() {

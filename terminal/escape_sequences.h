@@ -24,12 +24,11 @@ constexpr char sequence_carriage_return[] = "\r";
 constexpr char sequence_backspace[] = "\b";
 constexpr char sequence_line_feed[] = "\n";
 
-// What the terminal gets back on every way out while what it shows is not known: the default
-// colours, then (in the first form, when the cursor is not in column 1) a new line for the shell's
-// prompt, the cursor shown and autowrap on. Fixed strings, for the restore routine that signal
-// handlers run. Once a frame is on the screen, the restore hands back the rows below it instead.
+// What the terminal gets back on every way out before the first frame, while what it shows is not
+// known: the default colours, a new line for the shell's prompt, the cursor shown and autowrap on.
+// A fixed string, for the restore routine that signal handlers run. Once a frame is on its way,
+// the restore hands back the rows below what the screen shows instead.
 constexpr char sequence_restore_on_new_line[] = "\x1b[0m\r\n\x1b[?25h\x1b[?7h";
-constexpr char sequence_restore[] = "\x1b[0m\x1b[?25h\x1b[?7h";
 
 // CUP, ECMA-48 8.3.21: cursor to row, column (1-based; omitted parameters are 1). At most this
 // long, for the largest row and column a window size holds.

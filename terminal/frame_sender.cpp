@@ -7,15 +7,16 @@
 #include <unistd.h>
 
 #include "files/write_loop.h"
-#include "signals/signal_handlers.h"
-#include "signals/signal_record.h"
 #include "terminal/escape_sequences.h"
 #include "terminal/platform.h"
+#include "terminal/restore_record.h"
+#include "terminal/terminal_calls.h"
 #include "terminal/terminal_modes.h"
+#include "terminal/terminal_owner.h"
 
 namespace {
 
-TerminalRestoreState& saved = signal_record.terminal;
+TerminalRestoreRecord& saved = terminal_restore_record;
 
 // The longest hand-back: the default colours, the cursor to a row, the erase below or a new line,
 // the cursor shown, autowrap on.
@@ -29,13 +30,6 @@ static_assert(hand_back_longest <= sizeof HandBackBytes::bytes, "every hand-back
 bool wait_for_room(int fd, void*) {
     wait_writable(fd, -1);
     return true;
-}
-
-void write_all(int fd, const char* bytes, int length) {
-    if (write_whole(write, fd, bytes, static_cast<size_t>(length), wait_for_room, nullptr) !=
-        static_cast<size_t>(length)) {
-        end_terminal_lost();
-    }
 }
 
 // The hand-back for a screen whose last row showing anything is last_row: the default colours,
@@ -65,6 +59,8 @@ void publish_hand_back(TerminalHost* host, int last_row) {
     saved.hand_back_slot.store(slot, std::memory_order_release);
 }
 
+}  // namespace
+
 void measure_window(TerminalHost* host) {
     winsize size{};
     int rows = screen_rows;
@@ -79,37 +75,37 @@ void measure_window(TerminalHost* host) {
     }
 }
 
-// A resize or a resume since the last look: the whole screen is sent again.
-void take_notices(TerminalHost* host) {
-    if (signals_take_resumed()) {
-        take_the_terminal(host);
+bool write_to_terminal(TerminalHost* host, const char* bytes, int length) {
+    size_t whole = static_cast<size_t>(length);
+    if (write_whole(write_in_foreground, host->output_fd, bytes, whole, wait_for_room, nullptr) == whole) {
+        return true;
     }
-    if (signals_take_window_change()) {
-        measure_window(host);
+    if (errno != ECANCELED) {
+        end_terminal_lost();
     }
-}
-
-}  // namespace
-
-void take_the_terminal(TerminalHost* host) {
-    enter_raw_mode(host->input_fd);
-    write_all(host->output_fd, sequence_autowrap_off, sizeof sequence_autowrap_off - 1);
-    measure_window(host);
+    host->owner = TerminalOwner::another_job;
+    return false;
 }
 
 // One frame in one write. While it is on its way the terminal shows some of the last frame and
 // some of this one: the hand-back meanwhile keeps every row either shows; then the one for this.
 void send_frame(TerminalHost* host, ConsoleScreen* screen) {
-    take_notices(host);
-    host->out.length = 0;
-    terminal_view_render(&host->view, screen, &host->out);
-    int drawn = console_last_row_showing(screen);
-    publish_hand_back(host, std::max(host->shown_last_row, drawn));
-    // Unknown while the bytes are on their way: a new line too many beats a prompt glued to the screen.
-    saved.at_line_start.store(false);
-    write_all(host->output_fd, host->out.bytes, host->out.length);
-    saved.at_line_start.store(host->view.cursor_column == 1);
-    host->shown_last_row = drawn;
-    publish_hand_back(host, drawn);
-    host->out.length = 0;
+    for (;;) {
+        act_on_notices(host);
+        host->out.length = 0;
+        terminal_view_render(&host->view, screen, &host->out);
+        int drawn = console_last_row_showing(screen);
+        host->shown_last_row = std::max(host->shown_last_row, drawn);
+        publish_hand_back(host, host->shown_last_row);
+        bool whole = write_to_terminal(host, host->out.bytes, host->out.length);
+        host->out.length = 0;
+        if (whole) {
+            host->shown_last_row = drawn;
+            publish_hand_back(host, drawn);
+            return;
+        }
+        if (!take_the_terminal(host)) {
+            end_without_the_terminal(host);
+        }
+    }
 }

@@ -5,15 +5,17 @@
 
 #include "signals/signal_handlers.h"
 #include "terminal/platform.h"
+#include "terminal/terminal_calls.h"
 #include "terminal/terminal_host.h"
 #include "terminal/terminal_modes.h"
 
 namespace {
 
 // Waits for input, up to timeout_ms unless it is negative; false when the time ran out. The
-// resize and stop signals are blocked but here (unless the caller blocked them too), so none can
-// slip in between a look at their notices and the wait. A terminal that has gone reads as ready,
-// and the read then ends the program.
+// resize, stop and continue signals are blocked but here (unless the caller blocked them too) and,
+// for SIGTTIN and SIGTTOU, in the calls on the terminal, after which their notices are looked at
+// before any wait; so none can slip in between a look at their notices and the wait. A terminal
+// that has gone reads as ready, and the read then ends the program.
 bool wait_for_input(TerminalHost* host, ConsoleScreen* screen, int timeout_ms) {
     std::int64_t deadline = monotonic_milliseconds() + timeout_ms;
     for (;;) {
@@ -23,7 +25,7 @@ bool wait_for_input(TerminalHost* host, ConsoleScreen* screen, int timeout_ms) {
             if (errno != EINTR) {
                 end_terminal_lost();
             }
-            terminal_host_flush(host, screen);  // takes the resize or resume that interrupted
+            terminal_host_flush(host, screen);  // acts on the notice that interrupted
             continue;
         }
         if (ready > 0) {
@@ -35,18 +37,26 @@ bool wait_for_input(TerminalHost* host, ConsoleScreen* screen, int timeout_ms) {
     }
 }
 
-// Reads what the wait found; a read giving nothing or failing means the terminal is gone.
+// Reads what the wait found; a read giving nothing or failing means the terminal is gone. One the
+// terminal refused from the background reads nothing until the terminal is the program's again.
 void read_input(TerminalHost* host) {
     ssize_t count;
     do {
-        count = read(host->input_fd, host->input + host->input_length,
-                     static_cast<size_t>(input_buffer_capacity - host->input_length));
+        count = read_in_foreground(host->input_fd, host->input + host->input_length,
+                                   static_cast<size_t>(input_buffer_capacity - host->input_length));
     } while (count < 0 && errno == EINTR);
     if (count > 0) {
         host->input_length += static_cast<int>(count);
         return;
     }
     if (count < 0 && errno == EAGAIN) {
+        return;
+    }
+    if (count < 0 && errno == ECANCELED) {
+        host->owner = TerminalOwner::another_job;
+        if (!take_the_terminal(host)) {
+            end_without_the_terminal(host);
+        }
         return;
     }
     end_terminal_lost();

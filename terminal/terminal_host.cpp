@@ -1,8 +1,14 @@
 // The host layer's entry points: taking the terminal, the console device over it, giving it back.
 #include "terminal/terminal_host.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <termios.h>
 
+#include "files/write_loop.h"
+#include "signals/signal_handlers.h"
 #include "terminal/frame_sender.h"
 #include "terminal/terminal_modes.h"
 
@@ -18,20 +24,38 @@ void host_device_release_for_output(void* context, ConsoleScreen* screen) {
 
 }  // namespace
 
-bool terminal_host_open(TerminalHost* host, int input_fd, int output_fd) {
-    if (!terminal_modes_take(input_fd, output_fd)) {
+bool terminal_host_open(TerminalHost* host, int input_fd, int output_fd, int error_fd) {
+    termios modes{};
+    if (tcgetattr(input_fd, &modes) != 0) {
         return false;
     }
     host->input_fd = input_fd;
     host->output_fd = output_fd;
-    host->released = false;
+    host->error_fd = error_fd;
+    host->owner = TerminalOwner::not_taken;
+    host->modes_saved = false;
     host->out.length = 0;
     host->input_length = 0;
     host->decoder = KeyDecoder{};
     host->shown_last_row = 0;
+    terminal_modes_start(input_fd, output_fd);
     std::atexit(restore_terminal);
-    take_the_terminal(host);
+    if (!take_the_terminal(host)) {
+        errno = EBUSY;
+        return false;
+    }
     return true;
+}
+
+void terminal_host_say_why_not(int error_fd, int error) {
+    char line[256];
+    int length = std::snprintf(line, sizeof line, "orvane-appgen: needs a terminal, and /dev/tty cannot be used: %s\n",
+                               error == EBUSY ? "another job has it, and this background one cannot be stopped"
+                                              : std::strerror(error));
+    if (length > 0) {
+        write_whole(write, error_fd, line, static_cast<size_t>(length) < sizeof line ? static_cast<size_t>(length) : sizeof line - 1,
+                    nullptr, nullptr);
+    }
 }
 
 ConsoleDevice terminal_host_device(TerminalHost* host) {
@@ -39,20 +63,21 @@ ConsoleDevice terminal_host_device(TerminalHost* host) {
 }
 
 void terminal_host_flush(TerminalHost* host, ConsoleScreen* screen) {
-    if (!host->released) {
+    if (host->owner != TerminalOwner::handed_over) {
         send_frame(host, screen);
     }
 }
 
 void terminal_host_release_for_output(TerminalHost* host, ConsoleScreen* screen) {
-    if (host->released) {
+    if (host->owner == TerminalOwner::handed_over) {
         return;
     }
     send_frame(host, screen);
-    host->released = true;
+    host->owner = TerminalOwner::handed_over;
     // The lines come out under the terminal's own modes and colours, wrapping on a narrow one,
-    // on the first row below what the screen shows.
+    // on the first row below what the screen shows; a stop from now on is the caller's to make.
     restore_terminal();
+    signals_hand_stops_back();
 }
 
 void terminal_host_close(TerminalHost* host, ConsoleScreen* screen) {

@@ -4,6 +4,7 @@
 #include "console/console.h"
 #include "terminal/key_decoder.h"
 #include "terminal/output_buffer.h"
+#include "terminal/terminal_owner.h"
 #include "terminal/terminal_view.h"
 
 // Exit statuses of the host layer's own.
@@ -17,7 +18,9 @@ static_assert(key_longest_pending < input_buffer_capacity);
 struct TerminalHost {
     int input_fd;
     int output_fd;
-    bool released;  // standard output has the terminal; nothing more is drawn
+    int error_fd;  // where the line goes that says why the program ends without a terminal
+    TerminalOwner owner;
+    bool modes_saved;  // the caller's modes, to put back, are noted
     TerminalView view;
     OutputBuffer out;
     unsigned char input[input_buffer_capacity];
@@ -26,10 +29,15 @@ struct TerminalHost {
     int shown_last_row;  // of the frame last sent: the last row that shows anything
 };
 
-// Saves the terminal's modes, sets raw mode and puts the restore into the signal handlers. False,
-// with nothing changed, when input_fd is not a terminal, or (errno EBUSY) when the program is in
-// the background and cannot be stopped.
-bool terminal_host_open(TerminalHost* host, int input_fd, int output_fd);
+// Takes the terminal (once the program is in its foreground, stopping its job until then, as the
+// terminal would): the caller's modes saved, raw mode, the restore in the signal handlers. False,
+// with nothing drawn and no mode changed, when input_fd is not a terminal, or (errno EBUSY) when
+// the program is in the background and can never have the foreground.
+bool terminal_host_open(TerminalHost* host, int input_fd, int output_fd, int error_fd);
+
+// The line on error_fd that says why there is no terminal: error is the reason's errno, EBUSY
+// for a background job that cannot be stopped.
+void terminal_host_say_why_not(int error_fd, int error);
 
 // The console device that reads keys from and shows the screen on this host.
 ConsoleDevice terminal_host_device(TerminalHost* host);
@@ -40,7 +48,8 @@ void terminal_host_flush(TerminalHost* host, ConsoleScreen* screen);
 // Shows the screen, then gives the next key; ends the program if the terminal goes away.
 KeyStroke terminal_host_read_key(TerminalHost* host, ConsoleScreen* screen);
 
-// Shows the screen and puts back the terminal's output processing for lines on standard output.
+// Shows the screen, then hands the terminal over for good for lines on standard output: its
+// modes, and the stop signals as the caller left them.
 void terminal_host_release_for_output(TerminalHost* host, ConsoleScreen* screen);
 
 // Shows the screen and puts back every mode the host changed.

@@ -1,18 +1,22 @@
 // The terminal's modes: the caller's saved, raw mode set, and everything put back on every way out.
 #pragma once
 
-// Once the program is in the terminal's foreground (stopping its job until then, as the terminal
-// would), saves the caller's modes and puts the restore into every ending handler. False, with
-// nothing changed, when input_fd is not a terminal, or (errno EBUSY) when the program is in the
-// background and cannot be stopped.
-bool terminal_modes_take(int input_fd, int output_fd);
+// Notes the terminal for the restore, and takes the signals over with the restore that their
+// handlers run, put into them here.
+void terminal_modes_start(int input_fd, int output_fd);
 
-// Raw mode on input_fd, from the saved modes, once the program is in the terminal's foreground.
-void enter_raw_mode(int input_fd);
+// The modes the shell handed the terminal over with, noted as the ones to put back; false when
+// they cannot be read.
+bool save_caller_modes(int input_fd);
 
-// Hands the terminal back: the hand-back published (or the fixed restore), then the caller's modes;
-// idempotent. Waits about a second for a terminal that takes nothing; the signal handlers' own
-// restore, put into them here, waits not at all.
+// Raw mode on input_fd, from the saved modes: 0, or -1 with errno set (ECANCELED: another job has
+// the foreground).
+int enter_raw_mode(int input_fd);
+
+// Hands the terminal back: the hand-back published (or, before any frame, a fixed restore), then
+// the caller's modes; idempotent, and nothing touched while another job has the foreground. Waits
+// about a second for a terminal that takes nothing; the signal handlers' own restore waits not at
+// all.
 void restore_terminal();
 
 // The terminal went away: nothing more is written to it, its modes are put back, the program ends.

@@ -1,5 +1,7 @@
 // Each signal's role against its default action in signal(7), and the caller's choices kept: an
-// ignored signal stays ignored whatever its role, and only the caught roles get a handler.
+// ignored signal stays ignored whatever its role but for the terminal's stops, which the program
+// must catch to keep the terminal from letting it through in the background, and only the caught
+// roles get a handler.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -75,7 +77,7 @@ TEST(SignalRoles, EachRoleFollowsTheDefaultActionInTheManual) {
                 EXPECT_TRUE(role == SignalRole::left_alone || role == SignalRole::window_change) << name;
                 break;
             case DefaultAction::stop:
-                EXPECT_EQ(role, SignalRole::stops) << name;
+                EXPECT_EQ(role, row.number == SIGTSTP ? SignalRole::stops : SignalRole::terminal_stops) << name;
                 break;
             case DefaultAction::cont:
                 EXPECT_EQ(role, SignalRole::continues) << name;
@@ -125,7 +127,7 @@ std::string actions_after_take_over(bool caller_ignores) {
                 bool ignored = action.sa_handler == SIG_IGN;
                 bool handled = !ignored && action.sa_handler != SIG_DFL;
                 bool ignored_for_the_write = writing && role == SignalRole::size_limit;
-                bool expect_ignored = caller_ignores || ignored_for_the_write;
+                bool expect_ignored = (caller_ignores && !role_rule(role).caught_if_ignored) || ignored_for_the_write;
                 bool expect_handled = !expect_ignored && role_rule(role).caught;
                 if (ignored != expect_ignored || handled != expect_handled) {
                     report += std::string(writing ? "while writing, " : "") + strsignal(signal_number) + "; ";
@@ -153,7 +155,7 @@ std::string actions_after_take_over(bool caller_ignores) {
     return report;
 }
 
-TEST(SignalRoles, TakeOverKeepsWhatTheCallerIgnoredAndCatchesTheRest) {
+TEST(SignalRoles, TakeOverKeepsWhatTheCallerIgnoredButTheTerminalsStopsAndCatchesTheRest) {
     EXPECT_EQ(actions_after_take_over(true), "") << "not as the caller left them";
     EXPECT_EQ(actions_after_take_over(false), "") << "not as their roles say";
 }

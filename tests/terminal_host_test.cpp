@@ -12,7 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "signals/signal_record.h"
+#include "terminal/restore_record.h"
 #include "terminal/terminal_host.h"
 #include "tests/deadlines.h"
 
@@ -58,7 +58,7 @@ public:
 
 TEST_F(TerminalHostPair, RawModeWhileOpenAndEveryModeBackAfterClose) {
     ConsoleScreen screen{};
-    ASSERT_TRUE(terminal_host_open(&host, slave, slave));
+    ASSERT_TRUE(terminal_host_open(&host, slave, slave, STDERR_FILENO));
     termios raw{};
     tcgetattr(slave, &raw);
     EXPECT_EQ(raw.c_lflag & (ECHO | ICANON | ISIG | IEXTEN), 0u);
@@ -87,7 +87,7 @@ TEST_F(TerminalHostPair, RawModeWhileOpenAndEveryModeBackAfterClose) {
 // slot, which leaves the published one whole for a handler at every moment.
 TEST_F(TerminalHostPair, EachHandBackIsMadeInTheSlotNotPublished) {
     ConsoleScreen screen{};
-    ASSERT_TRUE(terminal_host_open(&host, slave, slave));
+    ASSERT_TRUE(terminal_host_open(&host, slave, slave, STDERR_FILENO));
     screen.cells[7][0].character = 'X';  // row 8
     screen.changed_rows = all_rows_changed;
     terminal_host_flush(&host, &screen);
@@ -95,7 +95,7 @@ TEST_F(TerminalHostPair, EachHandBackIsMadeInTheSlotNotPublished) {
     screen.cells[2][0].character = 'Y';  // row 3 the last
     screen.changed_rows = all_rows_changed;
     terminal_host_flush(&host, &screen);
-    const TerminalRestoreState& state = signal_record.terminal;
+    const TerminalRestoreRecord& state = terminal_restore_record;
     int published = state.hand_back_slot.load();
     ASSERT_TRUE(published == 0 || published == 1);
     auto bytes = [&state](int slot) { return std::string(state.hand_back[slot].bytes, static_cast<size_t>(state.hand_back[slot].length)); };
@@ -109,7 +109,7 @@ TEST_F(TerminalHostPair, EachHandBackIsMadeInTheSlotNotPublished) {
 
 TEST_F(TerminalHostPair, NotATerminalIsRefusedWithNothingChanged) {
     int null = open("/dev/null", O_RDWR);
-    EXPECT_FALSE(terminal_host_open(&host, null, null));
+    EXPECT_FALSE(terminal_host_open(&host, null, null, STDERR_FILENO));
     close(null);
 }
 
@@ -128,7 +128,7 @@ std::string keys_read_by_the_host(TerminalHostPair* pair, int count, const std::
     }
     pid_t child = pair->start_child([&] {
         ConsoleScreen screen{};
-        terminal_host_open(&host, pair->slave, pair->slave);
+        terminal_host_open(&host, pair->slave, pair->slave, STDERR_FILENO);
         for (int key = 0; key < count; ++key) {
             KeyStroke stroke = terminal_host_read_key(&host, &screen);
             unsigned char stroke_bytes[2] = {stroke.character, stroke.scan};
@@ -180,7 +180,7 @@ TEST_F(TerminalHostPair, KeysTypedRightAfterAltShiftPAreKept) {
 TEST_F(TerminalHostPair, TerminalGoingAwayEndsAtOnceWithStatusThreeWithoutSpinning) {
     pid_t child = start_child([&] {
         ConsoleScreen screen{};
-        terminal_host_open(&host, slave, slave);
+        terminal_host_open(&host, slave, slave, STDERR_FILENO);
         terminal_host_read_key(&host, &screen);
         _exit(99);  // never reached: the read ends the program
     });
@@ -240,7 +240,7 @@ TEST_F(TerminalHostPair, EveryFailureOfTheTerminalEndsWithStatusThree) {
         pid_t child = start_child([&] {
             ConsoleScreen screen{};
             screen.changed_rows = all_rows_changed;
-            terminal_host_open(&host, slave, slave);
+            terminal_host_open(&host, slave, slave, STDERR_FILENO);
             lost.break_host(&host);
             terminal_host_read_key(&host, &screen);
             _exit(99);  // never reached

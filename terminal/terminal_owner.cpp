@@ -1,0 +1,72 @@
+// The terminal's owner, decided by its foreground: the job stopped until it has it, the modes and
+// the first frame only once it does.
+#include "terminal/terminal_owner.h"
+
+#include <cerrno>
+#include <csignal>
+#include <unistd.h>
+
+#include "signals/signal_handlers.h"
+#include "terminal/escape_sequences.h"
+#include "terminal/frame_sender.h"
+#include "terminal/terminal_calls.h"
+#include "terminal/terminal_host.h"
+#include "terminal/terminal_modes.h"
+
+bool take_the_terminal(TerminalHost* host) {
+    for (;;) {
+        if (!foreground_is_ours(host->input_fd)) {
+            // As the terminal stops a job that touches it from the background; SIGTSTP where the
+            // caller ignored SIGTTOU.
+            host->owner = TerminalOwner::another_job;
+            if (signals_stop_job(SIGTTOU) != JobStop::continued) {
+                return false;
+            }
+            continue;  // continued, perhaps still in the background (bg): looked at again
+        }
+        // The modes to put back are those the shell hands the terminal over with, the first time.
+        if (!host->modes_saved) {
+            if (!save_caller_modes(host->input_fd)) {
+                end_terminal_lost();
+            }
+            host->modes_saved = true;
+        }
+        if (enter_raw_mode(host->input_fd) != 0) {
+            if (errno == ECANCELED) {
+                continue;
+            }
+            end_terminal_lost();
+        }
+        if (!write_to_terminal(host, sequence_autowrap_off, sizeof sequence_autowrap_off - 1)) {
+            continue;
+        }
+        host->owner = TerminalOwner::program;
+        measure_window(host);
+        return true;
+    }
+}
+
+void act_on_notices(TerminalHost* host) {
+    int stop = signals_take_stop_asked();
+    bool continued = signals_take_continued();
+    if (stop != 0) {
+        // Handed back whole first, then the whole job stopped; one the system discards (no shell
+        // is there to continue it) goes on at once.
+        restore_terminal();
+        host->owner = TerminalOwner::handed_back;
+        signals_stop_job(stop);
+        continued = true;
+    }
+    if (continued && !take_the_terminal(host)) {
+        end_without_the_terminal(host);
+    }
+    if (signals_take_window_change()) {
+        measure_window(host);
+    }
+}
+
+void end_without_the_terminal(TerminalHost* host) {
+    restore_terminal();
+    terminal_host_say_why_not(host->error_fd, EBUSY);
+    _exit(exit_status_no_terminal);
+}
