@@ -51,8 +51,8 @@ int main(int argument_count, char** arguments) {
     if (terminal >= 0) {
         terminal = descriptor_for_waiting(terminal);
     }
-    if (terminal < 0 || !terminal_host_open(&host, terminal, terminal, STDERR_FILENO)) {
-        terminal_host_say_why_not(STDERR_FILENO, terminal < 0 || errno == EBUSY ? errno : ENOTTY);
+    if (terminal < 0 || !terminal_host_open(&host, terminal, STDERR_FILENO)) {
+        terminal_host_say_why_not(STDERR_FILENO, terminal < 0 || errno == EBUSY || errno == EMFILE ? errno : ENOTTY);
         return exit_status_no_terminal;
     }
     console_start(&console, terminal_host_device(&host));

@@ -89,8 +89,13 @@ bool put_on(int signal_number, Handler handler, int flags, bool even_if_ignored 
 // that call. (Below, beside the record of what the caller ignored.)
 void note_stop(int signal_number);
 
-// Continued after any stop, SIGSTOP's too: the terminal may have been changed meanwhile.
+// Continued after any stop, SIGSTOP's too: the terminal may have been changed meanwhile, and may
+// be another job's; the host layer's hook runs before the program goes on.
 void note_continued(int) {
+    void (*hook)() = signal_record.on_continue.load(std::memory_order_acquire);
+    if (hook != nullptr) {
+        hook();
+    }
     signal_record.notices.continued.store(true);
 }
 
@@ -168,11 +173,12 @@ sigset_t wait_mask;
 struct sigaction stops_before[stop_signal_count];
 bool caller_known = false;
 
-sigset_t terminal_stops() {
+sigset_t job_control() {
     sigset_t set;
     sigemptyset(&set);
     sigaddset(&set, SIGTTIN);
     sigaddset(&set, SIGTTOU);
+    sigaddset(&set, SIGCONT);
     return set;
 }
 
@@ -198,11 +204,10 @@ void discard_waiting_stops() {
 
 }  // namespace
 
-void signals_take_over(void (*restore_terminal)()) {
-    sigset_t noticed = terminal_stops();
+void signals_take_over(void (*restore_terminal)(), void (*on_continue)()) {
+    sigset_t noticed = job_control();
     sigaddset(&noticed, SIGWINCH);
     sigaddset(&noticed, SIGTSTP);
-    sigaddset(&noticed, SIGCONT);
     sigset_t before;
     sigprocmask(SIG_BLOCK, &noticed, &before);
     if (!caller_known) {
@@ -225,6 +230,7 @@ void signals_take_over(void (*restore_terminal)()) {
     stack.ss_size = sizeof signal_stack;
     sigaltstack(&stack, nullptr);
     signal_record.restore.store(restore_terminal, std::memory_order_release);
+    signal_record.on_continue.store(on_continue, std::memory_order_release);
     for (int signal_number = 1; signal_number <= highest_signal_number(); ++signal_number) {
         const RoleHandler& taken = role_handler(signal_number);
         if (taken.handler != nullptr) {
@@ -237,16 +243,17 @@ const sigset_t* signals_wait_mask() {
     return &wait_mask;
 }
 
-void signals_let_terminal_stops_through(sigset_t* before) {
-    sigset_t stops = terminal_stops();
-    sigprocmask(SIG_UNBLOCK, &stops, before);
+void signals_let_job_control_through(sigset_t* before) {
+    sigset_t through = job_control();
+    sigprocmask(SIG_UNBLOCK, &through, before);
 }
 
-void signals_hold_all_but_terminal_stops(sigset_t* before) {
+void signals_hold_all_but_job_control(sigset_t* before) {
     sigset_t all_but;
     sigfillset(&all_but);
     sigdelset(&all_but, SIGTTIN);
     sigdelset(&all_but, SIGTTOU);
+    sigdelset(&all_but, SIGCONT);
     sigprocmask(SIG_SETMASK, &all_but, before);
 }
 

@@ -8,20 +8,22 @@
 
 // Takes every signal whose role is caught, unless the caller left it ignored (but for SIGTTIN and
 // SIGTTOU). The window, stop and continue signals are blocked but in the key wait, which waits
-// with signals_wait_mask(), and SIGTTIN and SIGTTOU but there and in the program's own calls on
-// the terminal. The first call notes the caller's mask and its stops; the terminal's restore goes
-// into the record's hook.
-void signals_take_over(void (*restore_terminal)());
+// with signals_wait_mask(), and SIGTTIN, SIGTTOU and SIGCONT but there and in the program's own
+// calls on the terminal. The first call notes the caller's mask and its stops; the terminal's
+// restore, and what it does at a continue, go into the record's hooks.
+void signals_take_over(void (*restore_terminal)(), void (*on_continue)());
 
 // The caller's mask, but for SIGTTIN and SIGTTOU: the key wait's.
 const sigset_t* signals_wait_mask();
 
 // Around one of the program's own calls on the terminal: SIGTTIN and SIGTTOU let through, so that
 // the terminal refuses the call from the background (the handler noting it, the call giving EINTR)
-// rather than letting it through, as it does for a blocked or ignored one. Async-signal-safe.
-void signals_let_terminal_stops_through(sigset_t* before);
-// Every signal blocked but those two, for the restore: no other can end the program halfway.
-void signals_hold_all_but_terminal_stops(sigset_t* before);
+// rather than letting it through, as it does for a blocked or ignored one; and SIGCONT, so that a
+// continue after a stop in the middle of the call runs its hook before the call goes on.
+// Async-signal-safe.
+void signals_let_job_control_through(sigset_t* before);
+// Every signal blocked but those three, for the restore: no other can end the program halfway.
+void signals_hold_all_but_job_control(sigset_t* before);
 void signals_put_mask_back(const sigset_t* before);
 
 // What the noting handlers saw since the last look: the window changed; the program was continued

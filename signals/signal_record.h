@@ -24,9 +24,10 @@ struct FileWriteState {
 constexpr int fault_signal_limit = 32;
 
 struct SignalRecord {
-    // The host layer's restore, which every handler that ends the program runs first; null until
-    // the terminal is the program's.
+    // The host layer's restore, which every handler that ends the program runs first; and what it
+    // does at every continue, before anything else runs. Null until the terminal is the program's.
     std::atomic<void (*)()> restore{nullptr};
+    std::atomic<void (*)()> on_continue{nullptr};
     SignalNotices notices;
     FileWriteState file;
     // Which of the stop signals the caller left ignored, a bit for each (stop_signal_bit).

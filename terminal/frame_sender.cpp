@@ -65,7 +65,7 @@ void measure_window(TerminalHost* host) {
     winsize size{};
     int rows = screen_rows;
     int columns = screen_columns;
-    if (ioctl(host->output_fd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+    if (ioctl(host->input_fd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
         rows = size.ws_row;
         columns = size.ws_col;
     }

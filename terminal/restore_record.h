@@ -13,8 +13,11 @@ struct HandBackBytes {
 };
 
 struct TerminalRestoreRecord {
-    std::atomic<int> input_fd{-1};   // whose line discipline the program changes
-    std::atomic<int> output_fd{-1};  // where the hand-back goes
+    std::atomic<int> input_fd{-1};   // the terminal: its line discipline, and where it is read
+    // Where the program writes to it: a duplicate of input_fd, or, muted, of null_fd.
+    std::atomic<int> output_fd{-1};
+    std::atomic<int> null_fd{-1};  // on /dev/null
+    std::atomic<unsigned> mutes{0};  // how many times the output was muted
     termios modes{};                  // the caller's; written only while raw is clear
     std::atomic<bool> raw{false};     // the program's modes may be in force
     std::atomic<bool> gone{false};    // the terminal went away: write nothing more

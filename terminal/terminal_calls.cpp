@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "signals/signal_handlers.h"
+#include "terminal/restore_record.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ bool foreground_is_ours(int fd) {
 
 ssize_t write_in_foreground(int fd, const void* bytes, size_t count) {
     sigset_t before;
-    signals_let_terminal_stops_through(&before);
+    signals_let_job_control_through(&before);
     ssize_t written = write(fd, bytes, count);
     int error = errno;
     signals_put_mask_back(&before);
@@ -35,7 +36,7 @@ ssize_t write_in_foreground(int fd, const void* bytes, size_t count) {
 
 ssize_t read_in_foreground(int fd, void* bytes, size_t count) {
     sigset_t before;
-    signals_let_terminal_stops_through(&before);
+    signals_let_job_control_through(&before);
     ssize_t got = read(fd, bytes, count);
     int error = errno;
     signals_put_mask_back(&before);
@@ -46,7 +47,7 @@ ssize_t read_in_foreground(int fd, void* bytes, size_t count) {
 int set_modes_in_foreground(int fd, const termios* modes) {
     for (;;) {
         sigset_t before;
-        signals_let_terminal_stops_through(&before);
+        signals_let_job_control_through(&before);
         int result = tcsetattr(fd, TCSANOW, modes);
         int error = errno;
         signals_put_mask_back(&before);
@@ -59,4 +60,27 @@ int set_modes_in_foreground(int fd, const termios* modes) {
             return -1;
         }
     }
+}
+
+// The descriptor's number stays, so that a write about to be made, its number already loaded,
+// goes where the number points at the moment of the call.
+void mute_terminal_output() {
+    int saved_errno = errno;
+    int null_fd = terminal_restore_record.null_fd.load();
+    int output_fd = terminal_restore_record.output_fd.load();
+    if (null_fd >= 0 && output_fd >= 0) {
+        dup2(null_fd, output_fd);
+    }
+    terminal_restore_record.mutes.fetch_add(1);
+    errno = saved_errno;
+}
+
+void unmute_terminal_output() {
+    int saved_errno = errno;
+    int input_fd = terminal_restore_record.input_fd.load();
+    int output_fd = terminal_restore_record.output_fd.load();
+    if (input_fd >= 0 && output_fd >= 0) {
+        dup2(input_fd, output_fd);
+    }
+    errno = saved_errno;
 }

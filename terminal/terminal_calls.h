@@ -19,3 +19,11 @@ ssize_t read_in_foreground(int fd, void* bytes, size_t count);
 // tcsetattr(TCSANOW), again after an interruption while the foreground is the program's; -1 with
 // errno set (ECANCELED as above) when the modes could not be set.
 int set_modes_in_foreground(int fd, const termios* modes);
+
+// The program's output to the terminal muted: its descriptor pointed at /dev/null, so that no
+// write of the program's, one already on its way included, reaches the terminal. Every continue
+// mutes it, from its handler, since a shell hands the terminal to another job and puts back modes
+// without TOSTOP while the program is stopped; only a look at the foreground that comes after
+// unmuting may let writes through again. Both async-signal-safe.
+void mute_terminal_output();
+void unmute_terminal_output();

@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <termios.h>
+#include <unistd.h>
 
 #include "files/write_loop.h"
 #include "signals/signal_handlers.h"
@@ -24,12 +26,20 @@ void host_device_release_for_output(void* context, ConsoleScreen* screen) {
 
 }  // namespace
 
-bool terminal_host_open(TerminalHost* host, int input_fd, int output_fd, int error_fd) {
+bool terminal_host_open(TerminalHost* host, int terminal_fd, int error_fd) {
     termios modes{};
-    if (tcgetattr(input_fd, &modes) != 0) {
+    if (tcgetattr(terminal_fd, &modes) != 0) {
         return false;
     }
-    host->input_fd = input_fd;
+    int output_fd = fcntl(terminal_fd, F_DUPFD_CLOEXEC, 3);
+    int null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (output_fd < 0 || null_fd < 0) {
+        close(output_fd);
+        close(null_fd);
+        errno = EMFILE;
+        return false;
+    }
+    host->input_fd = terminal_fd;
     host->output_fd = output_fd;
     host->error_fd = error_fd;
     host->owner = TerminalOwner::not_taken;
@@ -38,7 +48,7 @@ bool terminal_host_open(TerminalHost* host, int input_fd, int output_fd, int err
     host->input_length = 0;
     host->decoder = KeyDecoder{};
     host->shown_last_row = 0;
-    terminal_modes_start(input_fd, output_fd);
+    terminal_modes_start(terminal_fd, output_fd, null_fd);
     std::atexit(restore_terminal);
     if (!take_the_terminal(host)) {
         errno = EBUSY;

@@ -16,8 +16,8 @@ constexpr int input_buffer_capacity = 4096;
 static_assert(key_longest_pending < input_buffer_capacity);
 
 struct TerminalHost {
-    int input_fd;
-    int output_fd;
+    int input_fd;   // the terminal
+    int output_fd;  // the host's own duplicate of it, which it writes through and mutes at a continue
     int error_fd;  // where the line goes that says why the program ends without a terminal
     TerminalOwner owner;
     bool modes_saved;  // the caller's modes, to put back, are noted
@@ -29,11 +29,12 @@ struct TerminalHost {
     int shown_last_row;  // of the frame last sent: the last row that shows anything
 };
 
-// Takes the terminal (once the program is in its foreground, stopping its job until then, as the
-// terminal would): the caller's modes saved, raw mode, the restore in the signal handlers. False,
-// with nothing drawn and no mode changed, when input_fd is not a terminal, or (errno EBUSY) when
-// the program is in the background and can never have the foreground.
-bool terminal_host_open(TerminalHost* host, int input_fd, int output_fd, int error_fd);
+// Takes the terminal, open for reading and writing on terminal_fd (once the program is in its
+// foreground, stopping its job until then, as the terminal would): the caller's modes saved, raw
+// mode, the restore in the signal handlers. False, with nothing drawn and no mode changed, when
+// terminal_fd is not a terminal, when no descriptor is left for the host's own two (errno EMFILE),
+// or (errno EBUSY) when the program is in the background and can never have the foreground.
+bool terminal_host_open(TerminalHost* host, int terminal_fd, int error_fd);
 
 // The line on error_fd that says why there is no terminal: error is the reason's errno, EBUSY
 // for a background job that cannot be stopped.

@@ -36,38 +36,51 @@ void write_within(int fd, const char* bytes, size_t length, int wait_ms) {
     write_whole(write_in_foreground, fd, bytes, length, wait_until_deadline, &deadline);
 }
 
-// Async-signal-safe: the hand-back published for what the terminal shows, or else the default
-// colours, a new line, the cursor shown and autowrap on; then the line discipline. Every signal
-// but SIGTTIN and SIGTTOU waits meanwhile, so that a second one cannot end the program halfway;
-// those two the terminal needs, to refuse a call from the background. The routine counts as done
-// only once the modes are back.
+// The hand-back published for what the terminal shows, or else the default colours, a new line,
+// the cursor shown and autowrap on; written once the output is unmuted and the foreground seen to
+// be the program's, and again should a continue have muted it meanwhile (a stop and fg at once),
+// a few times at most. False when the foreground is another job's.
+bool write_hand_back(int wait_ms) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        unsigned mutes = saved.mutes.load();
+        unmute_terminal_output();
+        if (!foreground_is_ours(saved.input_fd.load())) {
+            return false;
+        }
+        int fd = saved.output_fd.load();
+        // The program opened the terminal itself, so these file status flags are its own.
+        int flags = fcntl(fd, F_GETFL);
+        if (flags >= 0) {
+            fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+        }
+        int slot = saved.hand_back_slot.load(std::memory_order_acquire);
+        if (slot >= 0) {
+            write_within(fd, saved.hand_back[slot].bytes, static_cast<size_t>(saved.hand_back[slot].length), wait_ms);
+        } else {
+            write_within(fd, sequence_restore_on_new_line, sizeof sequence_restore_on_new_line - 1, wait_ms);
+        }
+        if (flags >= 0) {
+            fcntl(fd, F_SETFL, flags);
+        }
+        if (saved.mutes.load() == mutes) {
+            break;
+        }
+    }
+    return true;
+}
+
+// Async-signal-safe: the hand-back, then the line discipline. Every signal but the job-control
+// ones waits meanwhile, so that a second one cannot end the program halfway; those the terminal
+// needs, to refuse a call from the background and to mute the output at a continue. The routine
+// counts as done only once the modes are back.
 void restore_terminal_within(int wait_ms) {
     int saved_errno = errno;
     sigset_t before;
-    signals_hold_all_but_terminal_stops(&before);
+    signals_hold_all_but_job_control(&before);
     if (saved.raw.load(std::memory_order_acquire)) {
-        int input_fd = saved.input_fd.load();
         // Out of the terminal's foreground, the terminal is the shell's: nothing of it is touched.
-        bool ours = foreground_is_ours(input_fd);
-        if (ours && !saved.gone.load()) {
-            int fd = saved.output_fd.load();
-            // The program opened the terminal itself, so these file status flags are its own.
-            int flags = fcntl(fd, F_GETFL);
-            if (flags >= 0) {
-                fcntl(fd, F_SETFL, flags | O_NONBLOCK);
-            }
-            int slot = saved.hand_back_slot.load(std::memory_order_acquire);
-            if (slot >= 0) {
-                write_within(fd, saved.hand_back[slot].bytes, static_cast<size_t>(saved.hand_back[slot].length),
-                             wait_ms);
-            } else {
-                write_within(fd, sequence_restore_on_new_line, sizeof sequence_restore_on_new_line - 1, wait_ms);
-            }
-            if (flags >= 0) {
-                fcntl(fd, F_SETFL, flags);
-            }
-        }
-        if (ours && set_modes_in_foreground(input_fd, &saved.modes) == 0) {
+        bool ours = saved.gone.load() ? foreground_is_ours(saved.input_fd.load()) : write_hand_back(wait_ms);
+        if (ours && set_modes_in_foreground(saved.input_fd.load(), &saved.modes) == 0) {
             saved.raw.store(false);
         }
     }
@@ -100,13 +113,14 @@ termios raw_modes(termios modes) {
 
 }  // namespace
 
-void terminal_modes_start(int input_fd, int output_fd) {
+void terminal_modes_start(int input_fd, int output_fd, int null_fd) {
     saved.raw.store(false);
     saved.input_fd.store(input_fd);
     saved.output_fd.store(output_fd);
+    saved.null_fd.store(null_fd);
     saved.gone.store(false);
     saved.hand_back_slot.store(-1);
-    signals_take_over(restore_terminal_from_handler);
+    signals_take_over(restore_terminal_from_handler, mute_terminal_output);
 }
 
 // Only before raw mode is first set, while raw is clear.

@@ -1,9 +1,10 @@
 // The terminal's modes: the caller's saved, raw mode set, and everything put back on every way out.
 #pragma once
 
-// Notes the terminal for the restore, and takes the signals over with the restore that their
-// handlers run, put into them here.
-void terminal_modes_start(int input_fd, int output_fd);
+// Notes the terminal for the restore (input_fd the terminal itself, output_fd the duplicate the
+// program writes through, null_fd one on /dev/null), and takes the signals over with the restore
+// that their handlers run and the muting of the output at a continue, put into them here.
+void terminal_modes_start(int input_fd, int output_fd, int null_fd);
 
 // The modes the shell handed the terminal over with, noted as the ones to put back; false when
 // they cannot be read.

@@ -15,6 +15,8 @@
 
 bool take_the_terminal(TerminalHost* host) {
     for (;;) {
+        // Unmuted before the look, so that a continue after it mutes the output again.
+        unmute_terminal_output();
         if (!foreground_is_ours(host->input_fd)) {
             // As the terminal stops a job that touches it from the background; SIGTSTP where the
             // caller ignored SIGTTOU.

@@ -114,7 +114,7 @@ std::string actions_after_take_over(bool caller_ignores) {
                 signal(signal_number, caller_ignores ? SIG_IGN : SIG_DFL);
             }
         }
-        signals_take_over(nullptr);
+        signals_take_over(nullptr, nullptr);
         HeldSignals held{};
         for (int pass = 0; pass < 2; ++pass) {
             for (int signal_number = 1; signal_number <= highest_signal_number(); ++signal_number) {

@@ -58,7 +58,7 @@ public:
 
 TEST_F(TerminalHostPair, RawModeWhileOpenAndEveryModeBackAfterClose) {
     ConsoleScreen screen{};
-    ASSERT_TRUE(terminal_host_open(&host, slave, slave, STDERR_FILENO));
+    ASSERT_TRUE(terminal_host_open(&host, slave, STDERR_FILENO));
     termios raw{};
     tcgetattr(slave, &raw);
     EXPECT_EQ(raw.c_lflag & (ECHO | ICANON | ISIG | IEXTEN), 0u);
@@ -87,7 +87,7 @@ TEST_F(TerminalHostPair, RawModeWhileOpenAndEveryModeBackAfterClose) {
 // slot, which leaves the published one whole for a handler at every moment.
 TEST_F(TerminalHostPair, EachHandBackIsMadeInTheSlotNotPublished) {
     ConsoleScreen screen{};
-    ASSERT_TRUE(terminal_host_open(&host, slave, slave, STDERR_FILENO));
+    ASSERT_TRUE(terminal_host_open(&host, slave, STDERR_FILENO));
     screen.cells[7][0].character = 'X';  // row 8
     screen.changed_rows = all_rows_changed;
     terminal_host_flush(&host, &screen);
@@ -109,7 +109,7 @@ TEST_F(TerminalHostPair, EachHandBackIsMadeInTheSlotNotPublished) {
 
 TEST_F(TerminalHostPair, NotATerminalIsRefusedWithNothingChanged) {
     int null = open("/dev/null", O_RDWR);
-    EXPECT_FALSE(terminal_host_open(&host, null, null, STDERR_FILENO));
+    EXPECT_FALSE(terminal_host_open(&host, null, STDERR_FILENO));
     close(null);
 }
 
@@ -128,7 +128,7 @@ std::string keys_read_by_the_host(TerminalHostPair* pair, int count, const std::
     }
     pid_t child = pair->start_child([&] {
         ConsoleScreen screen{};
-        terminal_host_open(&host, pair->slave, pair->slave, STDERR_FILENO);
+        terminal_host_open(&host, pair->slave, STDERR_FILENO);
         for (int key = 0; key < count; ++key) {
             KeyStroke stroke = terminal_host_read_key(&host, &screen);
             unsigned char stroke_bytes[2] = {stroke.character, stroke.scan};
@@ -180,7 +180,7 @@ TEST_F(TerminalHostPair, KeysTypedRightAfterAltShiftPAreKept) {
 TEST_F(TerminalHostPair, TerminalGoingAwayEndsAtOnceWithStatusThreeWithoutSpinning) {
     pid_t child = start_child([&] {
         ConsoleScreen screen{};
-        terminal_host_open(&host, slave, slave, STDERR_FILENO);
+        terminal_host_open(&host, slave, STDERR_FILENO);
         terminal_host_read_key(&host, &screen);
         _exit(99);  // never reached: the read ends the program
     });
@@ -202,8 +202,8 @@ TEST_F(TerminalHostPair, TerminalGoingAwayEndsAtOnceWithStatusThreeWithoutSpinni
 }
 
 // Every way the terminal can fail the host ends the program with status 3: a wait that fails, a
-// read that gives nothing or fails, a write that fails. Each swaps a descriptor of the open host
-// for one that fails so.
+// read that gives nothing or fails, a write that fails. Each swaps the open host's terminal for a
+// descriptor that fails so (the host writes through a duplicate of it).
 struct LostCase {
     const char* name;
     void (*break_host)(TerminalHost* broken);
@@ -229,9 +229,10 @@ const LostCase lost_cases[] = {
     {"wait_fails", [](TerminalHost* broken) { broken->input_fd = closed_descriptor(); }},
     {"read_gives_nothing", [](TerminalHost* broken) { broken->input_fd = pipe_end(true); }},
     {"read_fails", [](TerminalHost* broken) { broken->input_fd = open("/dev/null", O_WRONLY); }},
+    // The terminal, and the host's own output descriptor on it, open for reading alone.
     {"write_fails", [](TerminalHost* broken) {
-         signal(SIGPIPE, SIG_IGN);
-         broken->output_fd = pipe_end(false);
+         broken->input_fd = open(ttyname(broken->input_fd), O_RDONLY | O_NOCTTY);
+         dup2(broken->input_fd, broken->output_fd);
      }},
 };
 
@@ -240,7 +241,7 @@ TEST_F(TerminalHostPair, EveryFailureOfTheTerminalEndsWithStatusThree) {
         pid_t child = start_child([&] {
             ConsoleScreen screen{};
             screen.changed_rows = all_rows_changed;
-            terminal_host_open(&host, slave, slave, STDERR_FILENO);
+            terminal_host_open(&host, slave, STDERR_FILENO);
             lost.break_host(&host);
             terminal_host_read_key(&host, &screen);
             _exit(99);  // never reached

@@ -1,0 +1,583 @@
+// The built program as a job of a real interactive shell (bash), case by case: started in the
+// foreground, in the background, or from a script that ends; stopped, continued, put in the
+// background and brought back at the menu, at a question, at the checklist, while a frame waits on
+// a terminal that reads nothing and after the hand-over; the shell ending and the terminal hanging
+// up; each with the traps a script may set. While the shell has the terminal, not one byte of the
+// program's reaches it and its modes are the shell's; the program uses no CPU while it waits; it
+// ends with the status the README gives, or paints its whole screen again once back.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <functional>
+#include <string>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "tests/e2e/shell_session.h"
+#include "tests/temporary_files.h"
+#include "tests/worked_example.h"
+
+namespace {
+
+enum class Start { foreground, background, orphaned_after_drawing, orphaned_in_background };
+enum class Phase { menu, question, checklist, frame_waiting, after_hand_over };
+enum class Event { stop_asked, sigstop, sigttin, sigcont, shell_ends, hangup, hangup_at_key_wait, none };
+
+struct SweepCase {
+    const char* name;
+    Start start;
+    Phase phase;
+    Event event;
+    const char* traps;  // set to be ignored in the shell first
+};
+
+// Every event in every phase where it can arrive, and each trap against the events it changes:
+// the stops (SIGTSTP asked, or SIGSTOP) then bg then fg at each key wait, under each trap; a start
+// in the background under each trap; the rest once.
+constexpr SweepCase sweep_cases[] = {
+    {"stop_asked_at_the_menu", Start::foreground, Phase::menu, Event::stop_asked, ""},
+    {"stop_asked_at_the_menu_ttou_ignored", Start::foreground, Phase::menu, Event::stop_asked, "TTOU"},
+    {"stop_asked_at_the_menu_tstp_ignored", Start::foreground, Phase::menu, Event::stop_asked, "TSTP"},
+    {"stop_asked_at_the_menu_both_ignored", Start::foreground, Phase::menu, Event::stop_asked, "TTOU TSTP"},
+    {"stop_asked_at_a_question", Start::foreground, Phase::question, Event::stop_asked, ""},
+    {"stop_asked_at_a_question_ttou_ignored", Start::foreground, Phase::question, Event::stop_asked, "TTOU"},
+    {"stop_asked_at_a_question_tstp_ignored", Start::foreground, Phase::question, Event::stop_asked, "TSTP"},
+    {"stop_asked_at_a_question_both_ignored", Start::foreground, Phase::question, Event::stop_asked, "TTOU TSTP"},
+    {"stop_asked_at_the_checklist", Start::foreground, Phase::checklist, Event::stop_asked, ""},
+    {"stop_asked_at_the_checklist_ttou_ignored", Start::foreground, Phase::checklist, Event::stop_asked, "TTOU"},
+    {"stop_asked_at_the_checklist_tstp_ignored", Start::foreground, Phase::checklist, Event::stop_asked, "TSTP"},
+    {"stop_asked_at_the_checklist_both_ignored", Start::foreground, Phase::checklist, Event::stop_asked, "TTOU TSTP"},
+    {"sigstop_at_the_menu", Start::foreground, Phase::menu, Event::sigstop, ""},
+    {"sigstop_at_the_menu_ttou_ignored", Start::foreground, Phase::menu, Event::sigstop, "TTOU"},
+    {"sigstop_at_the_menu_tstp_ignored", Start::foreground, Phase::menu, Event::sigstop, "TSTP"},
+    {"sigstop_at_the_menu_both_ignored", Start::foreground, Phase::menu, Event::sigstop, "TTOU TSTP"},
+    {"sigstop_at_a_question", Start::foreground, Phase::question, Event::sigstop, ""},
+    {"sigstop_at_a_question_ttou_ignored", Start::foreground, Phase::question, Event::sigstop, "TTOU"},
+    {"sigstop_at_a_question_tstp_ignored", Start::foreground, Phase::question, Event::sigstop, "TSTP"},
+    {"sigstop_at_a_question_both_ignored", Start::foreground, Phase::question, Event::sigstop, "TTOU TSTP"},
+    {"sigstop_at_the_checklist", Start::foreground, Phase::checklist, Event::sigstop, ""},
+    {"sigstop_at_the_checklist_ttou_ignored", Start::foreground, Phase::checklist, Event::sigstop, "TTOU"},
+    {"sigstop_at_the_checklist_tstp_ignored", Start::foreground, Phase::checklist, Event::sigstop, "TSTP"},
+    {"sigstop_at_the_checklist_both_ignored", Start::foreground, Phase::checklist, Event::sigstop, "TTOU TSTP"},
+    {"sigstop_while_a_frame_waits", Start::foreground, Phase::frame_waiting, Event::sigstop, ""},
+    {"sigstop_while_a_frame_waits_ttou_ignored", Start::foreground, Phase::frame_waiting, Event::sigstop, "TTOU"},
+    {"sigttin_while_a_frame_waits", Start::foreground, Phase::frame_waiting, Event::sigttin, ""},
+    {"sigstop_after_the_hand_over", Start::foreground, Phase::after_hand_over, Event::sigstop, ""},
+    {"sigcont_alone_at_a_question", Start::foreground, Phase::question, Event::sigcont, ""},
+    {"shell_ends_while_stopped", Start::foreground, Phase::question, Event::shell_ends, ""},
+    {"hangup_while_stopped", Start::foreground, Phase::question, Event::hangup, ""},
+    {"hangup_at_a_key_wait", Start::foreground, Phase::question, Event::hangup_at_key_wait, ""},
+    {"started_in_the_background", Start::background, Phase::menu, Event::none, ""},
+    {"started_in_the_background_ttou_ignored", Start::background, Phase::menu, Event::none, "TTOU"},
+    {"started_in_the_background_tstp_ignored", Start::background, Phase::menu, Event::none, "TSTP"},
+    {"started_in_the_background_both_ignored", Start::background, Phase::menu, Event::none, "TTOU TSTP"},
+    {"orphaned_after_drawing_then_continued", Start::orphaned_after_drawing, Phase::menu, Event::sigcont, ""},
+    {"orphaned_in_the_background", Start::orphaned_in_background, Phase::menu, Event::none, ""},
+};
+
+const std::string all_keys = std::string("1") + worked_example_answers + "abcdq";
+
+bool ignored_in(const SweepCase& sweep, const char* trap) {
+    return std::strstr(sweep.traps, trap) != nullptr;
+}
+
+// One case's run; what went wrong, in failures.
+struct CaseRun {
+    explicit CaseRun(const SweepCase& sweep_case) : sweep(sweep_case) {}
+
+    const SweepCase& sweep;
+    ShellSession shell{};
+    std::string directory = make_temporary_directory();
+    pid_t program = -1;
+    size_t keys_typed = 0;  // of all_keys
+    std::string failures;
+    long waited_ms = 0;
+    long waiting_ticks = 0;
+    termios shell_modes{};  // the shell's since its last prompt
+
+    void fail(const std::string& what) { failures += what + "; "; }
+
+    // Types the next keys of the run into the program.
+    void type_keys(size_t count) {
+        shell_type(&shell, all_keys.substr(keys_typed, count));
+        keys_typed += count;
+    }
+
+    // The program's CPU over a wait of wait_ms, which must stay below 1% of it (with a tick's
+    // grace for the clock's granularity).
+    void wait_idle(int wait_ms) {
+        long before = process_cpu_ticks(program);
+        shell_wait_for(&shell, [] { return false; }, wait_ms);
+        long after = process_cpu_ticks(program);
+        if (before >= 0 && after >= 0) {
+            waited_ms += wait_ms;
+            waiting_ticks += after - before;
+        }
+    }
+
+    bool wait_state(char state, int timeout_ms = 3000) {
+        return shell_wait_for(&shell, [&] { return process_state(program) == state; }, timeout_ms);
+    }
+
+    bool gone() {
+        return shell_wait_for(&shell, [&] {
+            char state = process_state(program);
+            return state == 0 || state == 'Z';
+        });
+    }
+
+    // The output since from holds no byte of the program's: it sends an escape sequence with every
+    // frame and hand-back, and nothing else here sends any. The modes are the shell's: those it
+    // took the terminal with (handed back, they are its own line editing and echo).
+    void expect_nothing_drawn_since(size_t from, const char* when, bool handed_back = true) {
+        if (shell.output.find('\x1b', from) != std::string::npos) {
+            fail(std::string("the program drew ") + when + ": " + shell.output.substr(from, 400));
+        }
+        termios now{};
+        tcgetattr(shell.master, &now);
+        if (now.c_lflag != shell_modes.c_lflag || now.c_iflag != shell_modes.c_iflag ||
+            now.c_oflag != shell_modes.c_oflag || (handed_back && !shell_modes_in_force(&shell))) {
+            fail(std::string("not the shell's modes ") + when);
+        }
+    }
+
+    // The shell's next prompt after from, and from there on the shell has the terminal, in the
+    // modes it has now.
+    size_t shell_prompt_after(size_t from, const char* when) {
+        if (!shell_wait_for_output(&shell, from, "$ ")) {
+            fail(std::string("no prompt ") + when);
+        }
+        shell_settle(&shell);
+        tcgetattr(shell.master, &shell_modes);
+        return shell.output.size();
+    }
+
+    // The phase's screen, whole: what it shows, and nothing of the shell's left anywhere.
+    bool phase_screen_shown() {
+        bool shown = false;
+        switch (sweep.phase) {
+            case Phase::menu:
+                shown = emulated_row_text(&shell.terminal, 8, 1, 7) == "Choose:";
+                break;
+            case Phase::question:
+            case Phase::frame_waiting:
+                shown = emulated_row_text(&shell.terminal, 2, 1, 3) == "Jo ";
+                break;
+            case Phase::checklist:
+                shown = emulated_row_text(&shell.terminal, 4, 5, 9) == "[X] B";
+                break;
+            case Phase::after_hand_over:
+                break;
+        }
+        for (int row = 1; row <= 25 && shown; ++row) {
+            std::string text = emulated_row_text(&shell.terminal, row);
+            shown = text.find("$ ") == std::string::npos && text.find("Stopped") == std::string::npos;
+        }
+        return shown;
+    }
+
+    void wait_for_phase_screen(const char* when) {
+        if (!shell_wait_for(&shell, [&] { return phase_screen_shown(); })) {
+            fail(std::string("the screen not painted whole ") + when);
+        }
+    }
+
+    void reach_phase() {
+        if (!shell_wait_for(&shell, [&] { return emulated_row_text(&shell.terminal, 8, 1, 7) == "Choose:"; })) {
+            fail("no menu");
+            return;
+        }
+        if (sweep.phase == Phase::question || sweep.phase == Phase::frame_waiting) {
+            type_keys(3);  // 1, J, o
+        } else if (sweep.phase == Phase::checklist) {
+            type_keys(1 + std::strlen(worked_example_answers) + 2);  // ... a, b
+        }
+        if (sweep.phase == Phase::question || sweep.phase == Phase::frame_waiting || sweep.phase == Phase::checklist) {
+            sweep_phase_reached();
+        }
+    }
+
+    void sweep_phase_reached() {
+        Phase shown = sweep.phase == Phase::frame_waiting ? Phase::question : sweep.phase;
+        auto reached = [&] {
+            return shown == Phase::question ? emulated_row_text(&shell.terminal, 2, 1, 2) == "Jo"
+                                            : emulated_row_text(&shell.terminal, 4, 5, 9) == "[X] B";
+        };
+        if (!shell_wait_for(&shell, reached)) {
+            fail("the phase not reached");
+        }
+        shell_settle(&shell);
+    }
+
+    // Repaints for alternating widths while the terminal reads nothing, until the program's write
+    // waits on it.
+    void fill_the_terminal() {
+        shell.reading = false;
+        int queued = -1;
+        for (int resize = 0; resize < 400; ++resize) {
+            winsize size{};
+            size.ws_row = 25;
+            size.ws_col = static_cast<unsigned short>(resize % 2 == 0 ? 81 : 80);
+            ioctl(shell.master, TIOCSWINSZ, &size);
+            usleep(1000);
+            int now = 0;
+            ioctl(shell.master, FIONREAD, &now);
+            if (now == queued && resize > 20) {
+                break;
+            }
+            queued = now;
+        }
+        winsize size{};
+        size.ws_row = 25;
+        size.ws_col = 80;
+        ioctl(shell.master, TIOCSWINSZ, &size);
+        usleep(20000);
+    }
+
+    // The rest of the run typed, the program's end, and its status and file.
+    void finish(int status) {
+        shell_settle(&shell);
+        size_t from = shell.output.size();
+        type_keys(all_keys.size() - keys_typed);
+        if (!gone()) {
+            fail("the program did not end");
+            return;
+        }
+        shell_prompt_after(from, "after the end");
+        expect_status(status);
+        if (status == 0 && read_whole_file(directory + "/Smith.app") != worked_example_file) {
+            fail("the file not whole");
+        }
+    }
+
+    void expect_status(int status) {
+        size_t from = shell.output.size();
+        shell_type(&shell, "echo status=$?\n");
+        std::string wanted = "status=" + std::to_string(status) + "\r\n";
+        if (!shell_wait_for_output(&shell, from, wanted)) {
+            size_t at = shell.output.find("status=", from);
+            fail("not " + wanted.substr(0, wanted.size() - 2) + ": " +
+                 (at == std::string::npos ? std::string("none") : shell.output.substr(at, 12)));
+        }
+    }
+
+    // Stopped by the event, then bg and fg typed into the shell.
+    void stop_then_bg_then_fg() {
+        size_t before_stop = shell.output.size();
+        bool asked = sweep.event == Event::stop_asked;
+        kill(program, asked ? SIGTSTP : SIGSTOP);
+        if (asked && ignored_in(sweep, "TSTP")) {
+            // Ignored, as the caller left it: the program runs on, drawing nothing new.
+            wait_idle(300);
+            if (process_state(program) == 'T') {
+                fail("stopped by a SIGTSTP the caller ignored");
+            }
+            finish(0);
+            return;
+        }
+        if (!wait_state('T')) {
+            fail("not stopped");
+            return;
+        }
+        size_t stopped = shell_prompt_after(before_stop, "after the stop");
+        wait_idle(200);
+        expect_nothing_drawn_since(stopped, "while stopped");
+        shell_type(&shell, "bg\n");
+        shell_prompt_after(stopped, "after bg");
+        if (ignored_in(sweep, "TTOU") && ignored_in(sweep, "TSTP")) {
+            // Continued in the background with no stop left to it, it can never have the
+            // terminal: it ends with status 2, saying why.
+            if (!gone()) {
+                fail("running on in the background");
+                return;
+            }
+            shell_settle(&shell, 100);
+            expect_nothing_drawn_since(stopped, "continued in the background");
+            if (shell.output.find("cannot be stopped", stopped) == std::string::npos) {
+                fail("no line says why it ended");
+            }
+            shell_type(&shell, "wait\n");
+            shell_prompt_after(shell.output.size(), "after wait");
+            return;
+        }
+        if (!wait_state('T')) {
+            fail("not stopped again in the background");
+            return;
+        }
+        wait_idle(200);
+        shell_settle(&shell);
+        expect_nothing_drawn_since(stopped, "in the background");
+        shell_type(&shell, "fg\n");
+        wait_for_phase_screen("at fg");
+        finish(0);
+    }
+
+    void run_foreground() {
+        if (sweep.phase == Phase::after_hand_over) {
+            run_after_the_hand_over();
+            return;
+        }
+        shell_type(&shell, shell_program_command(&shell) + "\n");
+        program = shell_program_pid(&shell);
+        reach_phase();
+        if (!failures.empty()) {
+            return;
+        }
+        switch (sweep.event) {
+            case Event::stop_asked:
+            case Event::sigstop:
+                if (sweep.phase == Phase::frame_waiting) {
+                    run_stop_while_a_frame_waits();
+                } else {
+                    stop_then_bg_then_fg();
+                }
+                break;
+            case Event::sigttin:
+                run_stop_while_a_frame_waits();
+                break;
+            case Event::sigcont: {
+                size_t before = shell.output.size();
+                kill(program, SIGCONT);
+                shell_wait_for_output(&shell, before, "\x1b[?7l");
+                wait_for_phase_screen("after a continue");
+                finish(0);
+                break;
+            }
+            case Event::shell_ends:
+            case Event::hangup:
+            case Event::hangup_at_key_wait:
+                run_shell_gone();
+                break;
+            case Event::none:
+                break;
+        }
+    }
+
+    // SIGSTOP (or SIGTTIN) while a repaint waits on a terminal that reads nothing: stopped
+    // halfway by SIGSTOP, the rest of the frame never reaches the shell's terminal after bg;
+    // SIGTTIN stops it once the frame is whole. Brought back, it paints the whole screen again.
+    void run_stop_while_a_frame_waits() {
+        wait_idle(100);
+        fill_the_terminal();
+        bool ttin = sweep.event == Event::sigttin;
+        kill(program, ttin ? SIGTTIN : SIGSTOP);
+        if (!ttin && !wait_state('T')) {
+            fail("not stopped");
+        }
+        shell.reading = true;
+        size_t read_from = shell.output.size();
+        if (ttin && !wait_state('T')) {
+            fail("not stopped once the frame was whole");
+            return;
+        }
+        size_t stopped = shell_prompt_after(read_from, "after the stop");
+        expect_nothing_drawn_since(stopped, "while stopped");
+        shell_type(&shell, "bg\n");
+        shell_prompt_after(stopped, "after bg");
+        if (!wait_state('T')) {
+            fail("not stopped again in the background");
+            return;
+        }
+        wait_idle(200);
+        shell_settle(&shell);
+        expect_nothing_drawn_since(stopped, "in the background");
+        shell_type(&shell, "fg\n");
+        wait_for_phase_screen("at fg");
+        finish(0);
+    }
+
+    // The terminal handed over, the name's write waiting on a full FIFO: stopped, put in the
+    // background and brought back, the program draws nothing again, and the name comes out whole.
+    void run_after_the_hand_over() {
+        std::string fifo = directory + "/name.fifo";
+        mkfifo(fifo.c_str(), 0600);
+        int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+        int filler = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        size_t filled = 0;
+        const char block[512] = {};
+        for (ssize_t written; (written = write(filler, block, sizeof block)) > 0;) {
+            filled += static_cast<size_t>(written);
+        }
+        shell_type(&shell, shell_program_command(&shell, " > " + fifo) + "\n");
+        program = shell_program_pid(&shell);
+        reach_phase();
+        size_t before_q = shell.output.size();
+        type_keys(all_keys.size());
+        // Handed over: the screen cleared and handed back, the program waiting on the FIFO.
+        shell_wait_for_output(&shell, before_q, "\x1b[?7h");
+        shell_settle(&shell, 100);
+        size_t handed_over = shell.output.size();
+        kill(program, SIGSTOP);
+        if (!wait_state('T')) {
+            fail("not stopped");
+        }
+        size_t stopped = shell_prompt_after(handed_over, "after the stop");
+        shell_type(&shell, "bg\n");
+        shell_prompt_after(stopped, "after bg");
+        shell_type(&shell, "fg\n");
+        shell_settle(&shell, 200);
+        std::string name;
+        char buffer[4096];
+        shell_wait_for(&shell, [&] {
+            for (ssize_t got; (got = read(reader, buffer, sizeof buffer)) > 0;) {
+                name.append(buffer, static_cast<size_t>(got));
+            }
+            char state = process_state(program);
+            return state == 0 || state == 'Z';
+        });
+        close(reader);
+        close(filler);
+        shell_prompt_after(stopped, "after the end");
+        expect_nothing_drawn_since(handed_over, "after the hand-over");
+        if (name.size() != filled + std::strlen("Smith.app\n") || name.substr(filled) != "Smith.app\n") {
+            fail("the name not whole on standard output");
+        }
+        expect_status(0);
+    }
+
+    // The shell exiting while the program is stopped (it sends the job SIGHUP), or the terminal
+    // hanging up: the program ends, soon.
+    void run_shell_gone() {
+        if (sweep.event != Event::hangup_at_key_wait) {
+            kill(program, SIGTSTP);
+            if (!wait_state('T')) {
+                fail("not stopped");
+                return;
+            }
+            shell_settle(&shell);
+        }
+        if (sweep.event == Event::shell_ends) {
+            size_t from = shell.output.size();
+            shell_type(&shell, "exit\n");
+            shell_wait_for_output(&shell, from, "stopped jobs");
+            shell_settle(&shell);
+            shell_type(&shell, "exit\n");
+        } else {
+            kill(shell.shell_pid, SIGHUP);  // as the terminal does when it hangs up
+        }
+        if (!gone()) {
+            fail("running on after the shell went");
+        }
+    }
+
+    void run_background() {
+        shell_type(&shell, shell_program_command(&shell, " &") + "\n");
+        program = shell_program_pid(&shell);
+        shell_prompt_after(0, "after the start");
+        if (ignored_in(sweep, "TTOU") && ignored_in(sweep, "TSTP")) {
+            if (!gone()) {
+                fail("running on in the background");
+            }
+            shell_settle(&shell, 100);
+            expect_nothing_drawn_since(0, "started in the background");
+            if (shell.output.find("cannot be stopped") == std::string::npos) {
+                fail("no line says why it ended");
+            }
+            shell_type(&shell, "wait $!\n");
+            expect_status(2);
+            return;
+        }
+        if (!wait_state('T')) {
+            fail("not stopped in the background");
+            return;
+        }
+        wait_idle(200);
+        shell_settle(&shell);
+        expect_nothing_drawn_since(0, "started in the background");
+        shell_type(&shell, "fg\n");
+        wait_for_phase_screen("at fg");
+        finish(0);
+    }
+
+    // From a script that ends: the program drew while the script's shell had the terminal, then
+    // was left in an orphaned job in the background; continued, it ends with status 2 at once,
+    // drawing nothing. Or started in such a job, it ends at once.
+    void run_orphaned() {
+        bool drawing = sweep.start == Start::orphaned_after_drawing;
+        std::string command = shell_program_command(&shell, drawing ? " & sleep 0.5" : " & exit");
+        command.replace(command.find("$$"), 2, "\\$\\$");  // for the script's shell, not this one
+        std::string script = "bash -c \"" + command + "\"" + (drawing ? "\n" : " &\n");
+        shell_type(&shell, script);
+        program = shell_program_pid(&shell);
+        if (drawing) {
+            if (!shell_wait_for(&shell, [&] { return emulated_row_text(&shell.terminal, 8, 1, 7) == "Choose:"; })) {
+                fail("no menu");
+            }
+            size_t left = shell_prompt_after(shell.output.size(), "after the script ended");
+            // The script's shell left the terminal in the program's modes, which this one takes as
+            // its own: the program, another job's now, touches neither them nor the screen.
+            wait_idle(300);
+            expect_nothing_drawn_since(left, "orphaned", false);
+            kill(program, SIGCONT);
+            if (!gone()) {
+                fail("running on, orphaned");
+            }
+            shell_settle(&shell, 100);
+            expect_nothing_drawn_since(left, "continued, orphaned", false);
+        } else {
+            if (!gone()) {
+                fail("running on, orphaned");
+            }
+            shell_settle(&shell, 100);
+            expect_nothing_drawn_since(0, "started orphaned");
+        }
+        if (shell.output.find("cannot be stopped") == std::string::npos) {
+            fail("no line says why it ended");
+        }
+    }
+
+    void run() {
+        shell_start(&shell, directory, sweep.traps);
+        tcgetattr(shell.master, &shell_modes);
+        switch (sweep.start) {
+            case Start::foreground:
+                run_foreground();
+                break;
+            case Start::background:
+                run_background();
+                break;
+            case Start::orphaned_after_drawing:
+            case Start::orphaned_in_background:
+                run_orphaned();
+                break;
+        }
+        if (waited_ms > 0 && waiting_ticks * 10 * 100 > waited_ms + 1000) {
+            fail("busy while it waited: " + std::to_string(waiting_ticks) + " ticks in " + std::to_string(waited_ms) +
+                 " ms");
+        }
+        shell_close(&shell);
+    }
+};
+
+// Every case at once, each with a shell and a terminal of its own: most of a case is waiting.
+TEST(JobControlSweep, EveryCaseThroughARealShell) {
+    if (access("/bin/bash", X_OK) != 0) {
+        GTEST_SKIP() << "no bash here to run the program as its job";
+    }
+    constexpr size_t count = sizeof sweep_cases / sizeof sweep_cases[0];
+    std::vector<std::string> failures(count);
+    std::vector<std::thread> runs;
+    for (size_t index = 0; index < count; ++index) {
+        runs.emplace_back([&failures, index] {
+            CaseRun run(sweep_cases[index]);
+            run.run();
+            failures[index] = run.failures;
+        });
+    }
+    for (std::thread& run : runs) {
+        run.join();
+    }
+    for (size_t index = 0; index < count; ++index) {
+        EXPECT_EQ(failures[index], "") << sweep_cases[index].name;
+    }
+}
+
+}  // namespace
