@@ -273,6 +273,11 @@ int signals_take_stop_asked() {
     return signal_record.notices.stop_asked.exchange(0);
 }
 
+bool signals_noticed() {
+    const SignalNotices& notices = signal_record.notices;
+    return notices.window_changed.load() || notices.continued.load() || notices.stop_asked.load() != 0;
+}
+
 // The stop at its default and alone unblocked (with SIGCONT, whose handler tells a continue from a
 // stop the system discarded), so that it acts whatever the program holds and whatever the caller
 // set; every other signal waits until the job is continued.

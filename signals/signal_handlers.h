@@ -32,6 +32,8 @@ void signals_put_mask_back(const sigset_t* before);
 bool signals_take_window_change();
 bool signals_take_continued();
 int signals_take_stop_asked();
+// Whether any of those is there, none taken.
+bool signals_noticed();
 
 enum class JobStop {
     continued,  // stopped, and continued since

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "files/write_loop.h"
+#include "signals/signal_handlers.h"
 #include "terminal/escape_sequences.h"
 #include "terminal/platform.h"
 #include "terminal/restore_record.h"
@@ -102,7 +103,12 @@ void send_frame(TerminalHost* host, ConsoleScreen* screen) {
         if (whole) {
             host->shown_last_row = drawn;
             publish_hand_back(host, drawn);
-            return;
+            // A notice the write let in (a continue, a stop asked for) is acted on now, before
+            // any wait: its signal has been taken, and would wake no wait.
+            if (!signals_noticed()) {
+                return;
+            }
+            continue;
         }
         if (!take_the_terminal(host)) {
             end_without_the_terminal(host);

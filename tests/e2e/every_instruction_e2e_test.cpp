@@ -26,13 +26,23 @@
 
 namespace {
 
-// The code whose every instruction is a place for the signal: the modes and their restore, the
-// frame and its hand-back, the host's entry points, the write loop the frames go through.
-const std::vector<std::string> source_files = {"terminal/terminal_modes.cpp", "terminal/frame_sender.cpp",
+// The code whose every instruction is a place for the signal: the modes and their restore, who
+// has the terminal and its taking, the calls on the terminal, the frame and its hand-back, the
+// host's entry points, the write loop the frames go through.
+const std::vector<std::string> source_files = {"terminal/terminal_modes.cpp", "terminal/terminal_owner.cpp",
+                                               "terminal/terminal_calls.cpp", "terminal/frame_sender.cpp",
                                                "terminal/terminal_host.cpp", "files/write_loop.cpp"};
 // Among them, these must be there, so that the test never runs over nothing.
-const char* const required_functions[] = {"send_frame(", "enter_raw_mode(", "restore_terminal_within(",
-                                          "publish_hand_back(", "write_whole("};
+const std::vector<std::string> required_functions = {"send_frame(",         "enter_raw_mode(",
+                                                     "restore_terminal_within(", "publish_hand_back(",
+                                                     "write_whole(",        "take_the_terminal(",
+                                                     "write_in_foreground("};
+
+// The code that takes the terminal, sets its modes or sends a frame, for the stops.
+const std::vector<std::string> stop_source_files = {"terminal/terminal_modes.cpp", "terminal/terminal_owner.cpp",
+                                                    "terminal/terminal_calls.cpp", "terminal/frame_sender.cpp"};
+const std::vector<std::string> stop_required_functions = {"send_frame(", "enter_raw_mode(", "take_the_terminal(",
+                                                          "write_in_foreground(", "set_modes_in_foreground("};
 
 constexpr int emulated_rows = 30;
 constexpr int emulated_columns = 100;
@@ -45,6 +55,10 @@ struct Script {
     int phase_wait[4];  // the key waits begun before the passes of each phase
 };
 
+// The worked example: the menu and the first keys of the name one by one, a resize, a stop and
+// continue, the rest of the answers and the checklist typed at once, then Q.
+const std::string typed_at_once = std::string(worked_example_answers).substr(1) + "abcd";
+
 Script make_script() {
     Script script{};
     auto keys = [&script](const std::string& text) {
@@ -53,15 +67,28 @@ Script make_script() {
         }
     };
     script.phase_wait[static_cast<int>(Phase::start)] = 0;
-    keys("1John Smith\r");
+    keys("1J");
     script.steps.push_back({StepKind::resize, 0, emulated_rows, emulated_columns});
     script.phase_wait[static_cast<int>(Phase::resize)] = static_cast<int>(script.steps.size());
     script.steps.push_back({StepKind::stop_and_continue, 0, 0, 0});
     script.phase_wait[static_cast<int>(Phase::resumed)] = static_cast<int>(script.steps.size());
-    keys(std::string(worked_example_answers).substr(sizeof "John Smith\r" - 1));
-    keys("abcdq");
+    script.steps.push_back({StepKind::typed_ahead, 0, 0, 0, typed_at_once.c_str()});
+    keys("q");
     script.phase_wait[static_cast<int>(Phase::exit)] = static_cast<int>(script.steps.size());
     return script;
+}
+
+// The keys the script types from its step first on, all at once.
+std::string keys_from(const Script& script, int first) {
+    std::string keys;
+    for (size_t step = static_cast<size_t>(first); step < script.steps.size(); ++step) {
+        if (script.steps[step].kind == StepKind::key) {
+            keys += script.steps[step].key;
+        } else if (script.steps[step].kind == StepKind::typed_ahead) {
+            keys += script.steps[step].text;
+        }
+    }
+    return keys;
 }
 
 // Runs each of count jobs once, in parallel: each worker traces its own runs.
@@ -105,6 +132,35 @@ struct StopPoint {
     int watched;  // index into the instructions
     Phase phase;
 };
+
+// The first pass of each instruction in each phase, as the survey found them.
+std::vector<StopPoint> stops_in_each_phase(const Script& script, const TraceResult& survey) {
+    std::vector<StopPoint> stops;
+    for (int phase = 0; phase < 4; ++phase) {
+        for (size_t watched = 0; watched < survey.passes.size(); ++watched) {
+            const std::vector<int>& passes = survey.passes[watched];
+            if (std::find(passes.begin(), passes.end(), script.phase_wait[phase]) != passes.end()) {
+                stops.push_back({static_cast<int>(watched), static_cast<Phase>(phase)});
+            }
+        }
+    }
+    return stops;
+}
+
+// The program's instructions from the given sources, with the functions required among them.
+bool read_instructions(const std::vector<std::string>& sources, const std::vector<std::string>& required,
+                       ProgramInstructions* instructions) {
+    std::string error;
+    EXPECT_TRUE(read_program_instructions(ORVANE_APPGEN_BINARY, sources, instructions, &error)) << error;
+    bool all_there = error.empty();
+    for (const std::string& function : required) {
+        bool found = std::any_of(instructions->functions.begin(), instructions->functions.end(),
+                                 [&function](const std::string& name) { return name.find(function) != std::string::npos; });
+        EXPECT_TRUE(found) << function << " is not among the functions the disassembly gives";
+        all_there = all_there && found;
+    }
+    return all_there;
+}
 
 bool row_shows_anything(const EmulatedTerminal* terminal, int row) {
     for (int column = 1; column <= terminal->columns; ++column) {
@@ -182,13 +238,7 @@ TEST(EveryInstruction, SigtermAtEachLeavesTheTerminalWhole) {
     GTEST_SKIP() << "the tracer's breakpoints and registers are x86-64's";
 #else
     ProgramInstructions instructions;
-    std::string error;
-    ASSERT_TRUE(read_program_instructions(ORVANE_APPGEN_BINARY, source_files, &instructions, &error)) << error;
-    for (const char* required : required_functions) {
-        bool found = std::any_of(instructions.functions.begin(), instructions.functions.end(),
-                                 [required](const std::string& name) { return name.find(required) != std::string::npos; });
-        ASSERT_TRUE(found) << required << " is not among the functions the disassembly gives";
-    }
+    ASSERT_TRUE(read_instructions(source_files, required_functions, &instructions));
     Script script = make_script();
     std::string directory = make_temporary_directory();
 
@@ -215,16 +265,7 @@ TEST(EveryInstruction, SigtermAtEachLeavesTheTerminalWhole) {
         phase_last_row[phase] = last_row_showing(survey.output.substr(0, written));
     }
 
-    // The first pass of each instruction in each phase is a stop.
-    std::vector<StopPoint> stops;
-    for (int phase = 0; phase < 4; ++phase) {
-        for (size_t watched = 0; watched < survey.passes.size(); ++watched) {
-            const std::vector<int>& passes = survey.passes[watched];
-            if (std::find(passes.begin(), passes.end(), script.phase_wait[phase]) != passes.end()) {
-                stops.push_back({static_cast<int>(watched), static_cast<Phase>(phase)});
-            }
-        }
-    }
+    std::vector<StopPoint> stops = stops_in_each_phase(script, survey);
     int per_phase[4] = {};
     for (const StopPoint& stop : stops) {
         ++per_phase[static_cast<int>(stop.phase)];
@@ -394,6 +435,97 @@ TEST(EveryInstruction, SignalAtEachOfTheFilesWriteKeepsItsPromise) {
     });
     report_failures(failures);
     std::printf("%zu stops in the file's write, each with SIGTERM and SIGABRT\n", stops.size() / 2);
+#endif
+}
+
+// SIGSTOP at every instruction of the code that takes the terminal, sets its modes or sends a
+// frame, at the start, after a resize, after a stop and continue and at the exit, the program run
+// as a shell's job; once it is stopped, the shell takes the foreground back with its own modes
+// (without TOSTOP, as bash's are) and continues the job in the background (bg). Until the program
+// has stopped itself there, no byte of it reaches the terminal and its modes stay the shell's;
+// brought back (fg), it takes the terminal again and paints the whole screen, and the run ends
+// with the file whole and the shell's modes back. With SIGTTOU at its default and ignored.
+TEST(EveryInstruction, SigstopAtEachLeavesNothingOnTheShellsTerminal) {
+#if !defined(__x86_64__)
+    GTEST_SKIP() << "the tracer's breakpoints and registers are x86-64's";
+#else
+    ProgramInstructions instructions;
+    ASSERT_TRUE(read_instructions(stop_source_files, stop_required_functions, &instructions));
+    Script script = make_script();
+    struct JobStop {
+        StopPoint point;
+        bool ttou_ignored;
+    };
+    std::vector<JobStop> stops;
+    for (bool ttou_ignored : {false, true}) {
+        TracePlan survey_plan;
+        survey_plan.script = &script.steps;
+        survey_plan.watched = instructions.addresses;
+        survey_plan.watch_from.assign(script.phase_wait, script.phase_wait + 4);
+        survey_plan.as_job = true;
+        survey_plan.job_ignores_ttou = ttou_ignored;
+        TraceResult survey;
+        std::string directory = make_temporary_directory();
+        trace_program(ORVANE_APPGEN_BINARY, instructions, survey_plan, directory, &survey);
+        if (getenv("TRACE_DEBUG")) { fprintf(stderr, "survey done %s status %d\n", survey.error.c_str(), survey.status); }
+        if (survey.error.rfind("ptrace: ", 0) == 0) {
+            GTEST_SKIP() << "this system lets no test trace its own child (" << survey.error << ")";
+        }
+        ASSERT_EQ(survey.error, "");
+        ASSERT_TRUE(WIFEXITED(survey.status) && WEXITSTATUS(survey.status) == 0) << "the traced job did not finish";
+        if (getenv("TRACE_ONE")) { stops.push_back({stops_in_each_phase(script, survey)[0], ttou_ignored}); break; }
+        ASSERT_EQ(read_whole_file(directory + "/Smith.app"), worked_example_file);
+        for (const StopPoint& point : stops_in_each_phase(script, survey)) {
+            stops.push_back({point, ttou_ignored});
+        }
+    }
+    std::vector<std::string> failures(stops.size());
+    in_parallel(stops.size(), [&](size_t index) {
+        const JobStop& stop = stops[index];
+        int phase_wait = script.phase_wait[static_cast<int>(stop.point.phase)];
+        std::string rest = keys_from(script, phase_wait);
+        TracePlan plan;
+        plan.script = &script.steps;
+        plan.watched = {instructions.addresses[static_cast<size_t>(stop.point.watched)]};
+        plan.watch_from = {phase_wait};
+        plan.as_job = true;
+        plan.job_ignores_ttou = stop.ttou_ignored;
+        plan.stop_at_first_pass = true;
+        plan.after_stop = rest.c_str();
+        TraceResult run;
+        std::string directory = make_temporary_directory();
+        trace_program(ORVANE_APPGEN_BINARY, instructions, plan, directory, &run);
+        std::string broken = run.error.empty() ? "" : run.error + "; ";
+        if (!WIFEXITED(run.status) || WEXITSTATUS(run.status) != 0) {
+            broken += "the run did not end well: wait status " + std::to_string(run.status) + "; ";
+        }
+        if (!run.written_in_background.empty()) {
+            broken += "drew in the background: " + run.written_in_background.substr(0, 40) + "; ";
+        }
+        if (run.modes_changed_in_background) {
+            broken += "changed the modes in the background; ";
+        }
+        if (run.stopped_in_background && !run.taken_again_at_fg) {
+            broken += "not painted whole at fg; ";
+        }
+        if (!run.stopped_in_background && stop.point.phase != Phase::exit) {
+            broken += "not stopped in the background; ";
+        }
+        if (read_whole_file(directory + "/Smith.app") != worked_example_file) {
+            broken += "the file not whole; ";
+        }
+        if (run.initial_modes.c_lflag != run.final_modes.c_lflag || run.initial_modes.c_iflag != run.final_modes.c_iflag ||
+            run.initial_modes.c_oflag != run.final_modes.c_oflag) {
+            broken += "the shell's modes not back; ";
+        }
+        if (!broken.empty()) {
+            failures[index] = std::string(phase_names[static_cast<int>(stop.point.phase)]) +
+                              (stop.ttou_ignored ? ", SIGTTOU ignored" : "") + ", at " +
+                              hex(instructions.addresses[static_cast<size_t>(stop.point.watched)]) + ": " + broken;
+        }
+    });
+    report_failures(failures);
+    std::printf("%zu stops, half with SIGTTOU ignored\n", stops.size());
 #endif
 }
 

@@ -211,14 +211,107 @@ bool watch_anew(Breakpoints* points, std::uint64_t base, const TracePlan& plan, 
     return placed;
 }
 
+// The shell's side of a run as a job, told what to do through commands and saying each is done
+// through acknowledgements.
+struct Shell {
+    int commands = -1;
+    int acknowledgements = -1;
+};
+
+// The shell's part: the program in a process group of its own in the foreground; on command, the
+// foreground taken back with the modes it kept as its own ('b'), the job continued where it is
+// ('c'), or brought to the foreground and continued ('f'). Ends when the commands end.
+[[noreturn]] void run_shell(const char* program, int report, int go, int commands, int acknowledgements,
+                            bool job_ignores_ttou) {
+    // Other runs' descriptors, which other threads' pipes and terminals leave here, closed: this
+    // process execs nothing, and would keep them open for as long as it runs.
+    for (int fd = STDERR_FILENO + 1; fd < 1024; ++fd) {
+        if (fd != report && fd != go && fd != commands && fd != acknowledgements) {
+            close(fd);
+        }
+    }
+    signal(SIGTTOU, SIG_IGN);  // its own changes of the foreground, from the background
+    termios own{};
+    tcgetattr(STDIN_FILENO, &own);
+    pid_t job = fork();
+    if (job == 0) {
+        setpgid(0, 0);
+        signal(SIGTTOU, job_ignores_ttou ? SIG_IGN : SIG_DFL);
+        int output = open("output", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);  // its lines, apart
+        char ready = 0;
+        if (output < 0 || dup2(output, STDOUT_FILENO) < 0 || read(go, &ready, 1) != 1) {
+            _exit(126);
+        }
+        execl(program, program, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    setpgid(job, job);
+    tcsetpgrp(STDIN_FILENO, job);
+    ssize_t reported = write(report, &job, sizeof job);
+    static_cast<void>(reported);
+    char command = 0;
+    while (read(commands, &command, 1) == 1) {
+        if (command == 'b') {
+            tcsetpgrp(STDIN_FILENO, getpgrp());
+            tcsetattr(STDIN_FILENO, TCSANOW, &own);
+        } else if (command == 'f') {
+            tcsetpgrp(STDIN_FILENO, job);
+            kill(-job, SIGCONT);
+        } else if (command == 'c') {
+            kill(-job, SIGCONT);
+        }
+        ssize_t acknowledged = write(acknowledgements, &command, 1);
+        static_cast<void>(acknowledged);
+    }
+    _exit(0);
+}
+
+// Tells the shell a command and waits until it is done; false when it did not say so in time.
+bool tell_shell(const Shell& shell, char command) {
+    if (write(shell.commands, &command, 1) != 1) {
+        return false;
+    }
+    pollfd done{shell.acknowledgements, POLLIN, 0};
+    char acknowledged = 0;
+    return poll(&done, 1, 5000) == 1 && read(shell.acknowledgements, &acknowledged, 1) == 1 && acknowledged == command;
+}
+
+// Whether a SIGCONT waits to be taken by the process, as /proc tells (its pending signals' mask
+// in hexadecimal, a bit for each signal from 1).
+bool continue_pending(pid_t pid) {
+    std::string path = "/proc/" + std::to_string(pid) + "/status";
+    FILE* status = std::fopen(path.c_str(), "r");
+    if (status == nullptr) {
+        return false;
+    }
+    bool pending = false;
+    char line[256];
+    while (std::fgets(line, sizeof line, status) != nullptr) {
+        unsigned long long mask = 0;
+        if (std::sscanf(line, "SigPnd: %llx", &mask) == 1 || std::sscanf(line, "ShdPnd: %llx", &mask) == 1) {
+            pending = pending || (mask & (1ULL << (SIGCONT - 1))) != 0;
+        }
+    }
+    std::fclose(status);
+    return pending;
+}
+
+bool modes_differ(const termios& one, const termios& other) {
+    return one.c_lflag != other.c_lflag || one.c_iflag != other.c_iflag || one.c_oflag != other.c_oflag ||
+           one.c_cflag != other.c_cflag;
+}
+
 bool is_stop_signal(int signal_number) {
     return signal_number == SIGSTOP || signal_number == SIGTSTP || signal_number == SIGTTIN ||
            signal_number == SIGTTOU;
 }
 
+// The stop made at the first pass, step by step.
+enum class Dance { none, stopping, in_background, back };
+
 // Follows the program from its exec to its end; false when it is left unreaped.
 bool follow(pid_t pid, int master, const char* program, const ProgramInstructions& instructions,
-            const TracePlan& plan, TraceResult* result) {
+            const TracePlan& plan, const Shell& shell, TraceResult* result) {
     Breakpoints points{pid, {}};
     std::uint64_t base = 0;
     std::map<std::uint64_t, int> watched_index;
@@ -228,6 +321,9 @@ bool follow(pid_t pid, int master, const char* program, const ProgramInstruction
     int waits_begun = 0;
     size_t next_step = 0;
     bool listening = false;
+    Dance dance = Dance::none;
+    size_t shell_took_it = 0;  // the output's length when the shell took the foreground
+    termios shell_modes{};
     for (;;) {
         int status = 0;
         if (waitpid(pid, &status, __WALL) != pid) {
@@ -251,6 +347,43 @@ bool follow(pid_t pid, int master, const char* program, const ProgramInstruction
                 kill(pid, SIGKILL);
             }
             request(PTRACE_CONT, pid);
+            continue;
+        }
+        if (event == PTRACE_EVENT_STOP && dance != Dance::none) {
+            if (!is_stop_signal(signal_number) || listening) {
+                listening = false;  // the stop ended by a continue
+                request(PTRACE_CONT, pid);
+                continue;
+            }
+            listening = true;
+            take_output(master, &result->output);
+            if (dance == Dance::stopping) {
+                // Stopped: the shell takes the terminal with its modes, then bg.
+                bool told = tell_shell(shell, 'b');
+                take_output(master, &result->output);
+                shell_took_it = result->output.size();
+                tcgetattr(master, &shell_modes);
+                told = told && tell_shell(shell, 'c');
+                dance = Dance::in_background;
+                if (!told) {
+                    result->error = "the shell did not answer";
+                }
+            } else if (dance == Dance::in_background) {
+                // Stopped again in the background: what reached the terminal meanwhile, then fg
+                // and the rest of the keys.
+                result->stopped_in_background = true;
+                result->written_in_background = result->output.substr(shell_took_it);
+                termios now{};
+                tcgetattr(master, &now);
+                result->modes_changed_in_background = modes_differ(now, shell_modes);
+                size_t before_fg = result->output.size();
+                if (!tell_shell(shell, 'f')) {
+                    result->error = "the shell did not answer";
+                }
+                dance = Dance::back;
+                result->output_at_fg = before_fg;
+            }
+            request(PTRACE_LISTEN, pid);
             continue;
         }
         if (event == PTRACE_EVENT_STOP) {
@@ -280,7 +413,25 @@ bool follow(pid_t pid, int master, const char* program, const ProgramInstruction
         registers.rip = address;
         ptrace(PTRACE_SETREGS, pid, nullptr, &registers);
         bool key_wait = address == base + instructions.key_wait;
-        if (key_wait) {
+        if (key_wait && dance == Dance::back) {
+            // Back in the foreground, the terminal taken again: the rest of the keys at once,
+            // and the run goes on untraced.
+            take_output(master, &result->output);
+            ssize_t typed = write(master, plan.after_stop, std::strlen(plan.after_stop));
+            static_cast<void>(typed);
+            remove_all(&points);
+            request(PTRACE_CONT, pid);
+            continue;
+        }
+        if (key_wait && dance != Dance::none && !continue_pending(pid)) {
+            // A key wait in the background is fine only where a continue waits to be taken
+            // there, which ends the wait at once; otherwise it would wait for a key, not stop.
+            result->error = "waited for a key in the background";
+            kill(pid, SIGKILL);
+            request(PTRACE_CONT, pid);
+            continue;
+        }
+        if (key_wait && dance == Dance::none) {
             take_output(master, &result->output);
             ++waits_begun;
             result->written_at_wait.push_back(bytes_written(pid));
@@ -293,6 +444,16 @@ bool follow(pid_t pid, int master, const char* program, const ProgramInstruction
         if (found != watched_index.end()) {
             result->passes[static_cast<size_t>(found->second)].push_back(waits_begun);
             result->pass_order[static_cast<size_t>(found->second)].push_back(passes_noted++);
+            if (plan.stop_at_first_pass) {
+                // SIGSTOP here, before this instruction runs; nothing watched any more.
+                set_byte(pid, address, points.original[address]);
+                points.original.erase(address);
+                watched_index.clear();
+                dance = Dance::stopping;
+                kill(pid, SIGSTOP);
+                request(PTRACE_CONT, pid);
+                continue;
+            }
             if (plan.kill_at_first_pass) {
                 // The signal here, before this instruction runs; the rest runs untraced.
                 remove_all(&points);
@@ -445,13 +606,29 @@ void trace_program(const char* program, const ProgramInstructions& instructions,
     fcntl(master, F_SETFD, FD_CLOEXEC);
     fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
     tcgetattr(master, &result->initial_modes);
+    int job_report[2] = {-1, -1};
+    int job_go[2] = {-1, -1};
+    int commands[2] = {-1, -1};
+    int acknowledgements[2] = {-1, -1};
+    if (plan.as_job && (pipe2(job_report, O_CLOEXEC) != 0 || pipe2(job_go, O_CLOEXEC) != 0 ||
+                        pipe2(commands, O_CLOEXEC) != 0 || pipe2(acknowledgements, O_CLOEXEC) != 0)) {
+        result->error = "no pipes for the shell";
+        return;
+    }
+    pid_t shell_pid = -1;
     pid_t pid = fork();
     if (pid == 0) {
         login_tty(slave);
         rlimit no_core{0, 0};
         setrlimit(RLIMIT_CORE, &no_core);
         char ready = 0;
-        if (chdir(directory.c_str()) != 0 || read(go[0], &ready, 1) != 1) {
+        if (chdir(directory.c_str()) != 0) {
+            _exit(126);
+        }
+        if (plan.as_job) {
+            run_shell(program, job_report[1], job_go[0], commands[0], acknowledgements[1], plan.job_ignores_ttou);
+        }
+        if (read(go[0], &ready, 1) != 1) {
             _exit(126);
         }
         execl(program, program, static_cast<char*>(nullptr));
@@ -459,6 +636,25 @@ void trace_program(const char* program, const ProgramInstructions& instructions,
     }
     close(slave);
     close(go[0]);
+    Shell shell;
+    if (plan.as_job) {
+        // The pid traced is the job's, which the shell reports.
+        close(go[1]);
+        close(job_report[1]);
+        close(commands[0]);
+        close(acknowledgements[1]);
+        close(job_go[0]);
+        shell.commands = commands[1];
+        shell.acknowledgements = acknowledgements[0];
+        go[1] = job_go[1];
+        pollfd reported{job_report[0], POLLIN, 0};
+        pid_t job = -1;
+        if (poll(&reported, 1, 5000) == 1 && read(job_report[0], &job, sizeof job) == sizeof job) {
+            shell_pid = pid;
+            pid = job;
+        }
+        close(job_report[0]);
+    }
     Watchdog dog;
     std::thread watching(watch, &dog, pid);
     if (request(PTRACE_SEIZE, pid, 0, PTRACE_O_EXITKILL | PTRACE_O_TRACEEXEC) != 0) {
@@ -469,12 +665,18 @@ void trace_program(const char* program, const ProgramInstructions& instructions,
         char ready = 1;
         ssize_t written = write(go[1], &ready, 1);
         static_cast<void>(written);
-        if (!follow(pid, master, program, instructions, plan, result)) {
+        if (!follow(pid, master, program, instructions, plan, shell, result)) {
             kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
+            waitpid(pid, nullptr, __WALL);
         }
     }
     close(go[1]);
+    if (shell_pid > 0) {
+        kill(shell_pid, SIGKILL);  // nothing of its own to finish
+        waitpid(shell_pid, nullptr, 0);
+        close(shell.commands);
+        close(shell.acknowledgements);
+    }
     {
         std::lock_guard<std::mutex> hold(dog.lock);
         dog.finished = true;
@@ -487,4 +689,7 @@ void trace_program(const char* program, const ProgramInstructions& instructions,
     take_last_output(master, &result->output);
     tcgetattr(master, &result->final_modes);
     close(master);
+    if (result->stopped_in_background) {
+        result->taken_again_at_fg = result->output.find("\x1b[?7l", result->output_at_fg) != std::string::npos;
+    }
 }

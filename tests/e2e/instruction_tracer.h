@@ -43,6 +43,17 @@ struct TracePlan {
     std::vector<int> watch_from;
     bool kill_at_first_pass = false;  // kill_signal at the first pass noted, before that instruction runs
     int kill_signal = SIGTERM;
+    // Run as a shell's job: the program in a process group of its own in the foreground of the
+    // terminal, under a shell process that keeps the terminal's first modes as its own; SIGTTOU
+    // ignored for the program, as a shell's trap leaves it.
+    bool as_job = false;
+    bool job_ignores_ttou = false;
+    // At the first pass noted, before that instruction runs: SIGSTOP; once the program is stopped
+    // the shell takes the foreground back with its own modes, and continues the job in the
+    // background; once the program has stopped again there, the shell brings it back (fg), and
+    // the keys after_stop are typed at once, the rest of the run untraced.
+    bool stop_at_first_pass = false;
+    const char* after_stop = "";
     int rows = 25;                    // the pseudo-terminal's size at the start
     int columns = 80;
 };
@@ -58,6 +69,14 @@ struct TraceResult {
     std::vector<long long> written_at_wait;
     int status = 0;  // the program's wait status
     std::string output;
+    // For a stop at the first pass: whether the program stopped itself in the background, what
+    // reached the terminal and whether its modes changed from the shell's taking the foreground
+    // until then, and whether the screen was taken again (autowrap off) once it was back.
+    bool stopped_in_background = false;
+    std::string written_in_background;
+    bool modes_changed_in_background = false;
+    bool taken_again_at_fg = false;
+    size_t output_at_fg = 0;
     termios initial_modes{};
     termios final_modes{};
 };
