@@ -172,11 +172,19 @@ bool row_shows_anything(const EmulatedTerminal* terminal, int row) {
     return false;
 }
 
+// The terminal as the program finds it, a shell's prompt on its first row with the cursor after
+// it, then what the program sent: a hand-back before any frame must put the shell's next prompt
+// at the start of a row of its own.
+void feed_after_a_prompt(EmulatedTerminal* terminal, const std::string& output) {
+    emulated_terminal_open(terminal, emulated_rows, emulated_columns);
+    emulated_terminal_feed(terminal, "$ ", 2);
+    emulated_terminal_feed(terminal, output.data(), output.size());
+}
+
 // The last row that shows anything once these bytes are drawn.
 int last_row_showing(const std::string& output) {
     EmulatedTerminal terminal{};
-    emulated_terminal_open(&terminal, emulated_rows, emulated_columns);
-    emulated_terminal_feed(&terminal, output.data(), output.size());
+    feed_after_a_prompt(&terminal, output);
     int last = 0;
     for (int row = 1; row <= emulated_rows; ++row) {
         last = row_shows_anything(&terminal, row) ? row : last;
@@ -209,8 +217,7 @@ std::string broken_after(const TraceResult& run, int drawing_last, int signal_nu
         broken += "autowrap off; ";
     }
     EmulatedTerminal terminal{};
-    emulated_terminal_open(&terminal, emulated_rows, emulated_columns);
-    emulated_terminal_feed(&terminal, run.output.data(), run.output.size());
+    feed_after_a_prompt(&terminal, run.output);
     if (!terminal.cursor_visible) {
         broken += "cursor hidden; ";
     }
@@ -221,10 +228,11 @@ std::string broken_after(const TraceResult& run, int drawing_last, int signal_nu
     for (int row = 1; row <= emulated_rows; ++row) {
         last = row_shows_anything(&terminal, row) ? row : last;
     }
+    // A program that sent nothing leaves the terminal, the cursor included, as it found it.
     int cursor_row = emulated_cursor_row(&terminal);
     bool row_right = cursor_row == std::min(last + 1, emulated_rows) ||
                      (cursor_row > last && cursor_row <= std::max(last, drawing_last) + 1);
-    if (emulated_cursor_column(&terminal) != 1 || !row_right) {
+    if (!run.output.empty() && (emulated_cursor_column(&terminal) != 1 || !row_right)) {
         broken += "cursor at row " + std::to_string(cursor_row) + " column " +
                   std::to_string(emulated_cursor_column(&terminal)) + " below row " + std::to_string(last) +
                   " that shows the last; ";
