@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "files/system_file_calls.h"
+#include "signals/signal_roles.h"
 #include "tests/deadlines.h"
 #include "tests/replacement_fixture.h"
 #include "tests/temporary_files.h"
@@ -687,13 +688,59 @@ TEST_F(ReplacementCalls, FaultSignalDuringTheWrite) {
 }
 
 // An ending signal sent during the write waits until the file is in place, then takes effect.
+// Every signal whose role ends the program, the real-time ones included, as the roles' table has
+// them.
 TEST_F(ReplacementCalls, EndingSignalDuringTheWriteTakesEffectOnceTheFileIsInPlace) {
-    for (Way way : {Way::renamed, Way::in_place}) {
-        set_up(way);
-        int status = status_of_a_write_sending(SIGTERM, false);
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
-        EXPECT_EQ(read_whole_file("Smith.app"), new_content);
-        EXPECT_EQ(list_files("."), way == Way::renamed ? "Smith.app" : "Other.app Smith.app");
+    int tried = 0;
+    for (int signal_number = 1; signal_number <= highest_signal_number(); ++signal_number) {
+        struct sigaction action {};
+        if (signal_role(signal_number) != SignalRole::ends || sigaction(signal_number, nullptr, &action) != 0) {
+            continue;  // the C library's own real-time signals among them
+        }
+        ++tried;
+        for (Way way : {Way::renamed, Way::in_place}) {
+            std::string context = strsignal(signal_number) + std::string(way == Way::in_place ? ", in place" : "");
+            set_up(way);
+            int status = status_of_a_write_sending(signal_number, false);
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << context << ": " << status;
+            EXPECT_EQ(read_whole_file("Smith.app"), new_content) << context;
+            EXPECT_EQ(list_files("."), way == Way::renamed ? "Smith.app" : "Other.app Smith.app") << context;
+        }
+    }
+    EXPECT_GE(tried, 10) << "the roles' table names so few ending signals";
+}
+
+// A stop during the write (SIGTSTP, or SIGTTIN and SIGTTOU, which the terminal sends) waits, too,
+// until the file is in place: a kill while the program is stopped then costs nothing.
+TEST_F(ReplacementCalls, StopDuringTheWriteTakesEffectOnceTheFileIsInPlace) {
+    for (int stop : {SIGTSTP, SIGTTIN, SIGTTOU}) {
+        set_up(Way::renamed);
+        pid_t child = fork();
+        if (child == 0) {
+            signal(stop, SIG_DFL);
+            static int sent;
+            sent = stop;
+            FileCalls calls = *real();
+            calls.write = [](int fd, const void* bytes, size_t count) -> ssize_t {
+                if (count == sizeof new_content - 1) {
+                    kill(getpid(), sent);
+                }
+                return real()->write(fd, bytes, count);
+            };
+            _exit(replace(&calls).result == ReplaceResult::written ? 0 : 1);
+        }
+        int status = 0;
+        pid_t seen = -1;
+        for (int tries = 0; tries < 500 && seen != child; ++tries) {
+            seen = waitpid(child, &status, WUNTRACED | WNOHANG);
+            usleep(seen == child ? 0 : 10000);
+        }
+        ASSERT_EQ(seen, child) << strsignal(stop) << ": the child neither stopped nor ended";
+        EXPECT_TRUE(WIFSTOPPED(status) && WSTOPSIG(status) == stop) << strsignal(stop) << ": " << status;
+        EXPECT_EQ(read_whole_file("Smith.app"), new_content) << strsignal(stop) << ": not in place when stopped";
+        EXPECT_EQ(list_files("."), "Smith.app") << strsignal(stop);
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
     }
 }
 

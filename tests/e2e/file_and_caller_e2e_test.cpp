@@ -218,6 +218,24 @@ TEST_F(CallerRun, FileSizeLimitIsAWriteErrorThatLeavesTheOldFile) {
     EXPECT_EQ(list_files(directory), "Smith.app");
 }
 
+// A file-size limit that standard output is already past (ulimit -f, output appended to a large
+// log) fails the name's write, and costs neither the file nor the status.
+TEST_F(CallerRun, FileSizeLimitOnStandardOutputCostsNothing) {
+    std::string log = directory + "/big.log";
+    std::string large(16 * 1024, 'l');
+    FILE* created = std::fopen(log.c_str(), "wb");
+    ASSERT_NE(created, nullptr);
+    std::fputs(large.c_str(), created);
+    std::fclose(created);
+    PtyOptions options;
+    options.standard_output_appended_to = log.c_str();
+    options.file_size_limit = 8 * 1024;
+    ASSERT_NO_FATAL_FAILURE(start(options));
+    ASSERT_NO_FATAL_FAILURE(finish_with_the_worked_example());
+    EXPECT_TRUE(WIFEXITED(session.status)) << "ended by a signal: " << session.status;
+    EXPECT_EQ(read_whole_file(log), large);
+}
+
 TEST_F(CallerRun, StopThatTheKernelDiscardsTakesTheTerminalBackAtOnce) {
     // Started as the terminal's own command, with no job-control shell: its process group is
     // orphaned, so the kernel discards the stop.

@@ -77,6 +77,69 @@ TEST_F(JobRun, ModesPutBackAreThoseOfTheHandOver) {
     EXPECT_EQ(pty_mode_differences(&session), "");
 }
 
+// Started with standard error closed, the line that says why goes to /dev/null, which the
+// program opens in its place, and never to the terminal.
+TEST_F(JobRun, WithStandardErrorClosedTheLineNeverReachesTheTerminal) {
+#ifndef PR_SET_CHILD_SUBREAPER
+    GTEST_SKIP() << "no subreaper here to wait for an orphaned program";
+#else
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    PtyOptions options;
+    options.orphaned_background_job = true;
+    options.close_standard_error = true;
+    start(options);
+    int status = 0;
+    bool ended = session.program_pid > 0 && wait_for_child(session.program_pid, &status, 3000, "the orphaned program");
+    prctl(PR_SET_CHILD_SUBREAPER, 0);
+    ASSERT_TRUE(ended);
+    session.program_pid = -1;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << "wait status " << status;
+    pty_session_settle(&session, 20);
+    EXPECT_EQ(session.output, "") << "the terminal got a line";
+#endif
+}
+
+// After a stop and continue, or a window change, the screen is sent whole once; every frame after
+// sends only what changed again: a character typed in a field costs a byte (the first one its
+// colours as well, which the repaint's last cell left otherwise).
+TEST_F(JobRun, AfterARepaintOnlyWhatChangesIsSent) {
+    for (bool stop : {true, false}) {
+        PtyOptions options;
+        options.as_job = true;
+        ASSERT_NO_FATAL_FAILURE(start(options));
+        ASSERT_TRUE(pty_session_wait_for_text(&session, 1, 8, "Choose:"));
+        pty_session_send(&session, "1J");
+        ASSERT_TRUE(pty_session_wait_for_text(&session, 1, 2, "J"));
+        pty_session_settle(&session, 20);
+        size_t before = session.output.size();
+        if (stop) {
+            kill(session.program_pid, SIGTSTP);
+            ASSERT_TRUE(pty_session_wait_for(&session, [&] { return pty_process_stopped(session.program_pid); }));
+            kill(session.program_pid, SIGCONT);
+        } else {
+            winsize size{};
+            size.ws_row = 25;
+            size.ws_col = 80;
+            ioctl(session.master, TIOCSWINSZ, &size);
+            kill(session.program_pid, SIGWINCH);
+        }
+        ASSERT_TRUE(pty_session_wait_for(&session, [&] { return session.output.size() > before + 2000; }))
+            << "not painted whole; stop: " << stop;
+        pty_session_settle(&session, 50);
+        for (char key : std::string("ohn")) {
+            size_t typed_at = session.output.size();
+            pty_session_send(&session, std::string(1, key));
+            ASSERT_TRUE(pty_session_wait_for(&session, [&] { return session.output.size() > typed_at; }));
+            pty_session_settle(&session, 20);
+            size_t most = key == 'o' ? sizeof "\x1b[97;44mo" - 1 : 1;
+            EXPECT_LE(session.output.size() - typed_at, most)
+                << "stop: " << stop << ", key " << key << ": " << session.output.substr(typed_at);
+        }
+        pty_session_close(&session);
+        session_open = false;
+    }
+}
+
 // An orphaned job's stop is discarded by the kernel, so no shell can ever bring it to the
 // foreground: it ends at once with status 2 and says why, drawing nothing.
 TEST_F(JobRun, OrphanedInTheBackgroundItEndsWithStatusTwo) {

@@ -222,6 +222,16 @@ void pty_session_start(PtySession* session, const std::string& directory, PtyOpt
         if (options.close_standard_output) {
             close(STDOUT_FILENO);
         }
+        if (options.close_standard_error) {
+            close(STDERR_FILENO);
+        }
+        if (options.standard_output_appended_to != nullptr) {
+            int appended = open(options.standard_output_appended_to, O_WRONLY | O_APPEND);
+            if (appended < 0 || dup2(appended, STDOUT_FILENO) < 0) {
+                _exit(126);
+            }
+            close(appended);
+        }
         if (options.inherited_descriptors > 0) {
             rlimit descriptors{};
             getrlimit(RLIMIT_NOFILE, &descriptors);

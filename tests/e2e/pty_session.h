@@ -49,11 +49,13 @@ struct PtyOptions {
     // In the background in a process group of its own whose parent has left (an orphaned job):
     // the caller must be a subreaper (prctl) to wait for it as program_pid.
     bool orphaned_background_job = false;
-    // What the caller leaves the program: signals set to be ignored or blocked, standard output closed, a
-    // file-size limit in bytes (0: none).
+    // What the caller leaves the program: signals set to be ignored or blocked, standard output or
+    // error closed, standard output appended to a file, a file-size limit in bytes (0: none).
     std::vector<int> ignored_signals;
     std::vector<int> blocked_signals;
     bool close_standard_output = false;
+    bool close_standard_error = false;
+    const char* standard_output_appended_to = nullptr;  // a file, opened for appending
     unsigned long file_size_limit = 0;
     // Descriptors 3 to this one left open (on /dev/null) for the program, the limit raised to fit.
     int inherited_descriptors = 0;
