@@ -537,4 +537,81 @@ TEST(EveryInstruction, SigstopAtEachLeavesNothingOnTheShellsTerminal) {
 #endif
 }
 
+// The handlers' code, for a second signal while the first one's handler runs.
+const std::vector<std::string> handler_source_files = {"signals/signal_handlers.cpp"};
+
+// A second signal at each instruction of the handler that a first one runs, the ending one's and
+// the fault's: it waits, since no handler is interrupted by another, and the program ends by the
+// first signal with the terminal whole, never by the second halfway through the first's restore.
+TEST(EveryInstruction, SecondSignalInAHandlerWaitsForTheFirstToEnd) {
+#if !defined(__x86_64__)
+    GTEST_SKIP() << "the tracer's breakpoints and registers are x86-64's";
+#else
+    ProgramInstructions instructions;
+    ASSERT_TRUE(read_instructions(handler_source_files, {"end_after_hand_back(", "on_fault("}, &instructions));
+    const struct {
+        const char* handler;
+        int first;
+        int second;
+    } cases[] = {{"end_after_hand_back", SIGTERM, SIGHUP}, {"on_fault", SIGABRT, SIGTERM}};
+    struct SecondSignal {
+        std::uint64_t address;
+        int first;
+        int second;
+    };
+    std::vector<SecondSignal> places;
+    std::vector<std::vector<ScriptStep>> scripts(2);
+    for (size_t index = 0; index < 2; ++index) {
+        // The menu, a key, then the first signal as the program waits for the next.
+        scripts[index] = {{StepKind::key, '1', 0, 0}, {StepKind::signal, 0, cases[index].first, 0}};
+        const std::vector<std::uint64_t>& handler = instructions.by_function[cases[index].handler];
+        ASSERT_FALSE(handler.empty()) << cases[index].handler;
+        for (std::uint64_t address : handler) {
+            places.push_back({address, cases[index].first, cases[index].second});
+        }
+    }
+    std::vector<std::string> failures(places.size());
+    in_parallel(places.size(), [&](size_t index) {
+        const SecondSignal& place = places[index];
+        TracePlan plan;
+        plan.script = &scripts[place.first == SIGTERM ? 0 : 1];
+        plan.watched = {place.address};
+        plan.watch_from = {2};
+        plan.kill_at_first_pass = true;
+        plan.kill_signal = place.second;
+        TraceResult run;
+        trace_program(ORVANE_APPGEN_BINARY, instructions, plan, make_temporary_directory(), &run);
+        if (run.passes.size() != 1 || run.passes[0].empty()) {
+            return;  // a branch of the handler this signal does not take
+        }
+        std::string broken = broken_after(run, emulated_rows, place.first);
+        if (!broken.empty()) {
+            failures[index] = std::string(strsignal(place.first)) + " then " + strsignal(place.second) + " at " +
+                              hex(place.address) + ": " + broken;
+        }
+    });
+    report_failures(failures);
+#endif
+}
+
+// A stack overflow (the stack pointer set where nothing is mapped, as the program waits for a key)
+// still hands the terminal back: the fault handlers run on a stack of their own.
+TEST(EveryInstruction, StackOverflowStillHandsTheTerminalBack) {
+#if !defined(__x86_64__)
+    GTEST_SKIP() << "the tracer's breakpoints and registers are x86-64's";
+#else
+    ProgramInstructions instructions;
+    ASSERT_TRUE(read_instructions(source_files, required_functions, &instructions));
+    const std::vector<ScriptStep> script = {{StepKind::key, '1', 0, 0}, {StepKind::stack_overflow, 0, 0, 0}};
+    TracePlan plan;
+    plan.script = &script;
+    TraceResult run;
+    trace_program(ORVANE_APPGEN_BINARY, instructions, plan, make_temporary_directory(), &run);
+    if (run.error.rfind("ptrace: ", 0) == 0) {
+        GTEST_SKIP() << "this system lets no test trace its own child (" << run.error << ")";
+    }
+    EXPECT_EQ(broken_after(run, emulated_rows, SIGSEGV), "");
+#endif
+}
+
 }  // namespace

@@ -194,6 +194,16 @@ void take_step(const ScriptStep& step, pid_t pid, int master) {
             static_cast<void>(written);
             break;
         }
+        case StepKind::signal:
+            kill(pid, step.rows);
+            break;
+        case StepKind::stack_overflow: {
+            user_regs_struct registers{};
+            ptrace(PTRACE_GETREGS, pid, nullptr, &registers);
+            registers.rsp = 0x1000;  // below anything mapped
+            ptrace(PTRACE_SETREGS, pid, nullptr, &registers);
+            break;
+        }
     }
 }
 
@@ -501,6 +511,17 @@ bool follow(pid_t pid, int master, const char* program, const ProgramInstruction
     }
 }
 
+// A function's name as the disassembly gives it, without its namespace (the anonymous one's
+// included) and its parameters.
+std::string bare_name(const std::string& function) {
+    std::string name = function;
+    const std::string anonymous = "(anonymous namespace)::";
+    if (name.rfind(anonymous, 0) == 0) {
+        name.erase(0, anonymous.size());
+    }
+    return name.substr(0, name.find('('));
+}
+
 }  // namespace
 
 bool read_program_instructions(const char* program, const std::vector<std::string>& source_files,
@@ -555,6 +576,8 @@ bool read_program_instructions(const char* program, const std::vector<std::strin
             if (chosen) {
                 instructions->functions.push_back(function);
                 instructions->addresses.insert(instructions->addresses.end(), pending.begin(), pending.end());
+                std::vector<std::uint64_t>& own = instructions->by_function[bare_name(function)];
+                own.insert(own.end(), pending.begin(), pending.end());
             }
             pending.clear();
             continue;
@@ -567,6 +590,7 @@ bool read_program_instructions(const char* program, const std::vector<std::strin
             std::uint64_t address = std::stoull(line.substr(first, colon - first), nullptr, 16);
             if (chosen) {
                 instructions->addresses.push_back(address);
+                instructions->by_function[bare_name(function)].push_back(address);
                 if (!called.empty()) {
                     instructions->after_calls[called].push_back(address);
                 }

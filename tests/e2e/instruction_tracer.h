@@ -18,6 +18,8 @@ struct ProgramInstructions {
     std::vector<std::string> functions;    // their names
     // Within them, by the name of the function called, the instruction after each call to it.
     std::map<std::string, std::vector<std::uint64_t>> after_calls;
+    // Each function's instructions, by its name without namespace and parameters.
+    std::map<std::string, std::vector<std::uint64_t>> by_function;
 };
 
 // The instructions of every function whose code comes from one of the source files named (paths
@@ -25,12 +27,15 @@ struct ProgramInstructions {
 bool read_program_instructions(const char* program, const std::vector<std::string>& source_files,
                                ProgramInstructions* instructions, std::string* error);
 
-enum class StepKind { key, resize, stop_and_continue, typed_ahead };
+// A step, taken as the program begins to wait for a key: a key typed, a resize, a stop and
+// continue, keys typed at once, a signal sent, or the stack pointer set where nothing is mapped,
+// so that the next push overflows the stack.
+enum class StepKind { key, resize, stop_and_continue, typed_ahead, signal, stack_overflow };
 
 struct ScriptStep {
     StepKind kind;
     char key;  // for key: one byte, so that each key is one read
-    int rows;  // for resize
+    int rows;  // for resize; for signal, the signal's number
     int columns;
     const char* text = nullptr;  // for typed_ahead: every key at once, in one write
 };
