@@ -213,6 +213,7 @@ protected:
                              plan.log[static_cast<size_t>(plan.fail_at - 1)].rfind("unlink", 0) == 0;
         EXPECT_TRUE(!has_temporary(listing) || failed_unlink) << context << ": " << listing;
         EXPECT_TRUE(only_temporaries_beside(listing)) << context << ": " << listing;
+        expect_every_descriptor_closed(context);
     }
 
     // After a kill: the old content whole under the name or in the kept copy, or the new one whole
@@ -263,7 +264,17 @@ protected:
         start_plan();
         FileCalls calls = planned_calls();
         EXPECT_EQ(replace(&calls).result, ReplaceResult::written);
+        expect_every_descriptor_closed("a clean run");
         return plan.count;
+    }
+
+    // Every descriptor the replacement opened, it closed, whatever failed.
+    static void expect_every_descriptor_closed(const std::string& context) {
+        std::string open_ones;
+        for (const auto& [fd, what] : plan.opened) {
+            open_ones += what + " ";
+        }
+        EXPECT_EQ(open_ones, "") << context << ": left open";
     }
 };
 
@@ -315,6 +326,12 @@ TEST_F(ReplacementCalls, InPlaceCopyIsOnDiskUnderItsNameBeforeTheOldFileIsTouche
                 directory_flushed < cut && cut < cut_flushed && cut_flushed < first_write)
         << log_text();
     EXPECT_GT(position_of("unlink Smith.app~"), first_write) << log_text();
+    // The copy's removal on disk too, so that no power cut brings back a copy the run said it removed.
+    bool flushed_after_removal = false;
+    for (size_t index = static_cast<size_t>(position_of("unlink Smith.app~")); index < plan.log.size(); ++index) {
+        flushed_after_removal = flushed_after_removal || plan.log[index] == "flush directory";
+    }
+    EXPECT_TRUE(flushed_after_removal) << log_text();
     EXPECT_EQ(list_files("."), "Other.app Smith.app");
 }
 
@@ -574,6 +591,85 @@ TEST_F(ReplacementCalls, FaultSignalAsTheTemporaryIsCreatedRemovesIt) {
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT) << status;
         EXPECT_EQ(list_files("."), way == Way::new_file ? "" : "Smith.app");
     }
+}
+
+// Another program removing or replacing NAME~ while the file is rewritten in place: with the new
+// content written, or with the old content put back after the new one failed, or with even that
+// failing, NAME~ is never removed nor said to hold the old content, since it is no longer this
+// run's copy.
+TEST_F(ReplacementCalls, CopyTakenAwayMeanwhileIsNeverSaidToBeKept) {
+    const struct {
+        const char* when;
+        int failing_flushes;  // of Smith.app after its cut: 0 none, 1 the new content's, 2 the put-back's too
+    } whens[] = {{"written", 0}, {"put back", 1}, {"not put back", 2}};
+    for (const auto& when : whens) {
+        for (bool replaced : {false, true}) {
+            std::string context = std::string(when.when) + (replaced ? ", NAME~ replaced" : ", NAME~ removed");
+            set_up(Way::in_place);
+            static int failing;
+            static bool replacing;
+            static int flushes;
+            failing = when.failing_flushes;
+            replacing = replaced;
+            flushes = 0;
+            start_plan();
+            FileCalls calls = planned_calls();
+            calls.truncate = [](int fd, off_t length) {
+                if (length == 0 && label_of(fd) == "Smith.app" && flushes == 0) {
+                    unlink("Smith.app~");
+                    if (replacing) {
+                        write_old("Smith.app~", "another program's");
+                    }
+                }
+                return real()->truncate(fd, length);
+            };
+            calls.flush_to_disk = [](int fd) {
+                // The cut's flush, then the new content's, then the put-back's cut and content.
+                if (label_of(fd) == "Smith.app" && ++flushes >= 2 && flushes <= 1 + failing) {
+                    errno = EIO;
+                    return -1;
+                }
+                return real()->flush_to_disk(fd);
+            };
+            Replacement replacement = replace(&calls);
+            EXPECT_EQ(replacement.result == ReplaceResult::written, when.failing_flushes == 0) << context;
+            EXPECT_FALSE(replacement.copy_kept) << context;
+            EXPECT_TRUE(replacement.copy_replaced) << context;
+            EXPECT_EQ(read_whole_file("Smith.app~"), replaced ? "another program's" : "") << context;
+            if (when.failing_flushes == 1) {
+                EXPECT_TRUE(read_whole_file("Smith.app") == old_content) << context << ": the old content not back";
+            }
+        }
+    }
+}
+
+// A name that the temporary's or the copy's name beside it could not hold is refused untouched.
+TEST_F(ReplacementCalls, NameTooLongForItsNeighboursIsRefused) {
+    std::string name(505, 'n');
+    EXPECT_EQ(replace_file(name.c_str(), new_content, sizeof new_content - 1, real()).result, ReplaceResult::not_opened);
+    EXPECT_EQ(list_files("."), "");
+}
+
+// A copy that meets the old file's end before the size it had (another program cut it meanwhile)
+// ends there, rather than reading on for ever.
+TEST_F(ReplacementCalls, CopyThatMeetsTheEndEarlyEnds) {
+    set_up(Way::in_place);
+    pid_t child = fork();
+    if (child == 0) {
+        FileCalls calls = *real();
+        calls.read = [](int fd, void* bytes, size_t count) -> ssize_t {
+            static bool first = true;
+            if (!first) {
+                return 0;
+            }
+            first = false;
+            return real()->read(fd, bytes, count);
+        };
+        _exit(replace(&calls).result == ReplaceResult::written ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_TRUE(wait_for_child(child, &status, 5000, "the copy that met the end early"));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 // A file planted at the temporary's name the moment before it is created is neither opened nor

@@ -167,13 +167,14 @@ TEST_F(FileReplacement, SparseOldFileIsCopiedWithItsHoles) {
     const struct {
         off_t offset;
         const char* data;
-    } islands[] = {{0, "the start"}, {10LL << 20, "the middle"}, {size - 7, "the end"}};
+    } islands[] = {{0, "the start"}, {10LL << 20, "the middle"}, {size - (1 << 20), "a hole after"}};
     int old = open("Smith.app", O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ASSERT_GE(old, 0);
     for (const auto& island : islands) {
         ASSERT_EQ(pwrite(old, island.data, std::strlen(island.data), island.offset),
                   static_cast<ssize_t>(std::strlen(island.data)));
     }
+    ASSERT_EQ(ftruncate(old, size), 0);
     close(old);
     if (status_of("Smith.app").st_blocks * 512 >= (1 << 20)) {
         GTEST_SKIP() << "this file system keeps no holes";
@@ -219,10 +220,26 @@ TEST_F(FileReplacement, SparseOldFileIsCopiedWithItsHoles) {
                 ASSERT_EQ(pwrite(again, island.data, std::strlen(island.data), island.offset),
                           static_cast<ssize_t>(std::strlen(island.data)));
             }
+            ASSERT_EQ(ftruncate(again, size), 0);
             close(again);
         }
         EXPECT_FALSE(replacement.copy_kept);
         EXPECT_EQ(list_files("."), "Other.app Smith.app");
+    }
+}
+
+// An empty old file, replaced by a renamed copy or rewritten in place beside an empty copy.
+TEST_F(FileReplacement, EmptyOldFileIsReplaced) {
+    for (bool in_place : {false, true}) {
+        clear_directory();
+        write_old("Smith.app", "");
+        if (in_place) {
+            ASSERT_EQ(link("Smith.app", "Other.app"), 0);
+        }
+        Replacement replacement = replace();
+        EXPECT_EQ(replacement.result, ReplaceResult::written) << "in place: " << in_place;
+        EXPECT_EQ(read_whole_file("Smith.app"), new_content) << "in place: " << in_place;
+        EXPECT_EQ(list_files("."), in_place ? "Other.app Smith.app" : "Smith.app") << "in place: " << in_place;
     }
 }
 
@@ -298,6 +315,14 @@ TEST_F(FileReplacement, SystemCallsReachTheSystem) {
     EXPECT_EQ(calls->flush_to_disk(file), 0);
     close(file);
     EXPECT_EQ(calls->inode_flags(-1, &flags), -1);
+    // What keeps no inode flags, a pipe as a file system without them, has none: no cannot-tell.
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    flags = 1234;
+    EXPECT_EQ(calls->inode_flags(ends[0], &flags), 0);
+    EXPECT_EQ(flags, 0u);
+    close(ends[0]);
+    close(ends[1]);
 }
 
 }  // namespace
