@@ -1,6 +1,6 @@
 // Each signal's role in the program: what its handler does, and what becomes of it while a file is
 // written. One table decides it for every signal; a signal the caller set to be ignored stays
-// ignored, but for the two the terminal sends a background job.
+// ignored, but for the two the terminal sends a background job and the continue.
 #pragma once
 
 enum class SignalRole : unsigned char {
@@ -14,7 +14,10 @@ enum class SignalRole : unsigned char {
     terminal_stops,  // SIGTTIN, SIGTTOU: as stops; also what the kernel sends for a call on the
                      // terminal from the background, which it then refuses. Caught even where the
                      // caller ignored it, as ignored it would let that call through
-    continues,       // noted: the terminal is taken back, its modes and size looked at again
+    continues,       // noted, the program's output muted until it looks at the terminal's foreground
+                     // again: the terminal is taken back, its modes and size looked at again.
+                     // Caught even where the caller ignored it, which changes nothing of the
+                     // continue itself
     window_change,   // noted: the screen is drawn again for the new size
     left_alone,      // its default is to be ignored, and so it stays
     uncatchable,     // SIGKILL and SIGSTOP, which no handler can take
@@ -34,7 +37,7 @@ constexpr RoleRule role_rules[] = {
     {SignalRole::broken_pipe, true, false, true},
     {SignalRole::stops, true, false, true},
     {SignalRole::terminal_stops, true, true, true},
-    {SignalRole::continues, true, false, true},
+    {SignalRole::continues, true, true, true},
     {SignalRole::window_change, true, false, true},
     {SignalRole::left_alone, false, false, true},
     {SignalRole::uncatchable, false, false, false},

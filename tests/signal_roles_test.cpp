@@ -1,7 +1,7 @@
 // Each signal's role against its default action in signal(7), and the caller's choices kept: an
 // ignored signal stays ignored whatever its role but for the terminal's stops, which the program
-// must catch to keep the terminal from letting it through in the background, and only the caught
-// roles get a handler.
+// must catch to keep the terminal from letting it through in the background, and the continue,
+// after which it mutes its output; and only the caught roles get a handler.
 #include <gtest/gtest.h>
 
 #include <csignal>
