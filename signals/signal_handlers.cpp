@@ -83,11 +83,32 @@ bool put_on(int signal_number, Handler handler, int flags, bool even_if_ignored 
     return sigaction(signal_number, &action, nullptr) == 0;
 }
 
+// The signals that stop a job, each with its bit in the record's stops_ignored.
+constexpr int stop_signals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
+constexpr int stop_signal_count = sizeof stop_signals / sizeof stop_signals[0];
+
+unsigned stop_signal_bit(int signal_number) {
+    for (int index = 0; index < stop_signal_count; ++index) {
+        if (stop_signals[index] == signal_number) {
+            return 1U << index;
+        }
+    }
+    return 0;
+}
+
+bool stop_ignored(int signal_number) {
+    return (signal_record.stops_ignored.load() & stop_signal_bit(signal_number)) != 0;
+}
+
 // A stop asked for, by SIGTSTP from outside, or by SIGTTIN or SIGTTOU, which the terminal also
 // sends for a call on it from the background: noted for the host layer, which hands the terminal
 // back and stops the job. One the caller left ignored asks nothing, though it still interrupts
-// that call. (Below, beside the record of what the caller ignored.)
-void note_stop(int signal_number);
+// that call.
+void note_stop(int signal_number) {
+    if (!stop_ignored(signal_number)) {
+        signal_record.notices.stop_asked.store(signal_number);
+    }
+}
 
 // Continued after any stop, SIGSTOP's too: the terminal may have been changed meanwhile, and may
 // be another job's; the host layer's hook runs before the program goes on.
@@ -142,29 +163,6 @@ const RoleHandler& role_handler(int signal_number) {
 }
 
 alignas(16) char signal_stack[64 * 1024];
-
-// The signals that stop a job, each with its bit in the record's stops_ignored.
-constexpr int stop_signals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
-constexpr int stop_signal_count = sizeof stop_signals / sizeof stop_signals[0];
-
-unsigned stop_signal_bit(int signal_number) {
-    for (int index = 0; index < stop_signal_count; ++index) {
-        if (stop_signals[index] == signal_number) {
-            return 1U << index;
-        }
-    }
-    return 0;
-}
-
-bool stop_ignored(int signal_number) {
-    return (signal_record.stops_ignored.load() & stop_signal_bit(signal_number)) != 0;
-}
-
-void note_stop(int signal_number) {
-    if (!stop_ignored(signal_number)) {
-        signal_record.notices.stop_asked.store(signal_number);
-    }
-}
 
 // The caller's, noted at the first take-over: a second must not take the program's own blocks and
 // handlers for the caller's.
