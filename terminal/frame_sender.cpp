@@ -2,6 +2,7 @@
 #include "terminal/frame_sender.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <sys/ioctl.h>
 #include <unistd.h>
