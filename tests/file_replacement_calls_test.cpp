@@ -813,7 +813,12 @@ TEST_F(ReplacementCalls, StopDuringTheWriteTakesEffectOnceTheFileIsInPlace) {
         set_up(Way::renamed);
         pid_t child = fork();
         if (child == 0) {
+            // At its default and unblocked, whatever another test in this process left.
             signal(stop, SIG_DFL);
+            sigset_t only;
+            sigemptyset(&only);
+            sigaddset(&only, stop);
+            sigprocmask(SIG_UNBLOCK, &only, nullptr);
             static int sent;
             sent = stop;
             FileCalls calls = *real();
