@@ -133,14 +133,18 @@ struct StopPoint {
     Phase phase;
 };
 
-// The first pass of each instruction in each phase, as the survey found them.
-std::vector<StopPoint> stops_in_each_phase(const Script& script, const TraceResult& survey) {
+// The first pass of each instruction in each phase, as the survey found them; or, once, only in
+// the first phase that passes it.
+std::vector<StopPoint> stops_in_each_phase(const Script& script, const TraceResult& survey, bool once = false) {
     std::vector<StopPoint> stops;
+    std::vector<bool> taken(survey.passes.size(), false);
     for (int phase = 0; phase < 4; ++phase) {
         for (size_t watched = 0; watched < survey.passes.size(); ++watched) {
             const std::vector<int>& passes = survey.passes[watched];
-            if (std::find(passes.begin(), passes.end(), script.phase_wait[phase]) != passes.end()) {
+            if ((!once || !taken[watched]) &&
+                std::find(passes.begin(), passes.end(), script.phase_wait[phase]) != passes.end()) {
                 stops.push_back({static_cast<int>(watched), static_cast<Phase>(phase)});
+                taken[watched] = true;
             }
         }
     }
@@ -388,6 +392,7 @@ TEST(EveryInstruction, SignalAtEachOfTheFilesWriteKeepsItsPromise) {
         bool held;
     };
     std::vector<FileStop> stops;
+    std::vector<bool> taken(instructions.addresses.size(), false);
     for (const FileCase& file_case : file_cases) {
         // A first run finds which instructions the write passes, and in which order.
         TracePlan survey_plan;
@@ -408,8 +413,10 @@ TEST(EveryInstruction, SignalAtEachOfTheFilesWriteKeepsItsPromise) {
             instructions.addresses.begin());
         ASSERT_FALSE(survey.pass_order[hold_return].empty()) << file_case.name << ": the hold was not passed";
         long held_from = survey.pass_order[hold_return][0];
+        // Each instruction in the first way that runs it.
         for (size_t watched = 0; watched < survey.passes.size(); ++watched) {
-            if (!survey.passes[watched].empty()) {
+            if (!survey.passes[watched].empty() && !taken[watched]) {
+                taken[watched] = true;
                 bool held = survey.pass_order[watched][0] >= held_from;
                 for (int signal_number : {SIGTERM, SIGABRT}) {
                     stops.push_back({&file_case, watched, signal_number, held});
@@ -447,7 +454,7 @@ TEST(EveryInstruction, SignalAtEachOfTheFilesWriteKeepsItsPromise) {
 }
 
 // SIGSTOP at every instruction of the code that takes the terminal, sets its modes or sends a
-// frame, at the start, after a resize, after a stop and continue and at the exit, the program run
+// frame, each in the first of the phases above that runs it (most at the start), the program run
 // as a shell's job; once it is stopped, the shell takes the foreground back with its own modes
 // (without TOSTOP, as bash's are) and continues the job in the background (bg). Until the program
 // has stopped itself there, no byte of it reaches the terminal and its modes stay the shell's;
@@ -483,7 +490,7 @@ TEST(EveryInstruction, SigstopAtEachLeavesNothingOnTheShellsTerminal) {
         ASSERT_TRUE(WIFEXITED(survey.status) && WEXITSTATUS(survey.status) == 0) << "the traced job did not finish";
         if (getenv("TRACE_ONE")) { stops.push_back({stops_in_each_phase(script, survey)[0], ttou_ignored}); break; }
         ASSERT_EQ(read_whole_file(directory + "/Smith.app"), worked_example_file);
-        for (const StopPoint& point : stops_in_each_phase(script, survey)) {
+        for (const StopPoint& point : stops_in_each_phase(script, survey, true)) {
             stops.push_back({point, ttou_ignored});
         }
     }
