@@ -23,7 +23,7 @@ INSTALLED := .installed-files
 # The build tools' own lines, not make's directory changes.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all run test check build-native check-native posix-only build-sanitized check-sanitized test-sanitized \
+.PHONY: all run test check build-native check-native test-native posix-only build-sanitized check-sanitized test-sanitized \
         build-32-bit check-32-bit test-32-bit test-cross bench fuzz install uninstall package packages clean
 
 all:
@@ -52,11 +52,13 @@ packages:
 	sh scripts/install-packages.sh test
 
 # Warnings are errors here alone, never in a user's or packager's build. The three builds and the
-# POSIX-only compile share one job limit, so that no core idles while a build waits; the tests
-# run once all are built, each build's in turn, and each step's lines come out together.
+# POSIX-only compile share one job limit, so that no core idles while a build waits; the native
+# build's tests run as soon as it is built, beside the other builds (much of their time is spent
+# waiting on terminals), and the other builds' tests once all are built; each step's lines come
+# out together.
 test: packages
-	$(MAKE) --output-sync=target -j $(JOBS) build-native build-sanitized build-32-bit posix-only
-	$(MAKE) --output-sync=target check-native check-sanitized check-32-bit
+	$(MAKE) --output-sync=target -j $(JOBS) test-native build-sanitized build-32-bit posix-only
+	$(MAKE) --output-sync=target check-sanitized check-32-bit
 
 # The native build and its tests alone, for the edit-compile-test loop.
 check: packages build-native
@@ -69,6 +71,9 @@ build-native:
 
 check-native:
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+test-native: build-native
+	$(MAKE) check-native
 
 posix-only:
 	sh scripts/posix-only-build.sh

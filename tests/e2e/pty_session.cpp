@@ -82,15 +82,29 @@ void note_bring_to_the_foreground(int) {
 // The shell's part: the program in its own process group, in the foreground or, for a background
 // job, left in the background until SIGUSR1 asks the shell to bring it to the foreground (fg);
 // waited for until it ends.
+void note_child(int) {}
+
 [[noreturn]] void run_as_job(const char* program, int report, const PtyOptions& options) {
     bool background = options.background_job;
+    // SIGUSR1 and SIGCHLD held but in the wait below, so that neither can come between a look at
+    // what they noted and the wait.
     struct sigaction action {};
     action.sa_handler = note_bring_to_the_foreground;
     sigemptyset(&action.sa_mask);
-    sigaction(SIGUSR1, &action, nullptr);  // no SA_RESTART: it breaks the wait below
+    sigaction(SIGUSR1, &action, nullptr);
+    action.sa_handler = note_child;
+    sigaction(SIGCHLD, &action, nullptr);
+    sigset_t held;
+    sigemptyset(&held);
+    sigaddset(&held, SIGUSR1);
+    sigaddset(&held, SIGCHLD);
+    sigset_t waiting;
+    sigprocmask(SIG_BLOCK, &held, &waiting);
     pid_t job = fork();
     if (job == 0) {
         signal(SIGUSR1, SIG_DFL);
+        signal(SIGCHLD, SIG_DFL);
+        sigprocmask(SIG_SETMASK, &waiting, nullptr);
         setpgid(0, 0);
         execl(program, program, static_cast<char*>(nullptr));
         _exit(127);
@@ -100,6 +114,7 @@ void note_bring_to_the_foreground(int) {
     if (options.job_companion) {
         companion = fork();
         if (companion == 0) {
+            sigprocmask(SIG_SETMASK, &waiting, nullptr);
             setpgid(0, job);
             for (;;) {
                 pause();
@@ -116,7 +131,10 @@ void note_bring_to_the_foreground(int) {
     static_cast<void>(ignored);
     close(report);
     int status = 0;
-    while (waitpid(job, &status, 0) < 0 && errno == EINTR) {
+    while (waitpid(job, &status, WNOHANG) != job) {
+        if (bring_to_the_foreground == 0) {
+            sigsuspend(&waiting);
+        }
         if (bring_to_the_foreground != 0) {
             bring_to_the_foreground = 0;
             if (options.modes_changed_at_hand_over) {
