@@ -60,9 +60,10 @@ test: packages
 	$(MAKE) --output-sync=target -j $(JOBS) test-native build-sanitized build-32-bit posix-only
 	$(MAKE) --output-sync=target check-sanitized check-32-bit
 
-# The native build and its tests alone, for the edit-compile-test loop.
+# The native build and its tests alone, but for the sweeps (the tests labelled sweep: a signal at
+# every instruction, the job-control cases, the install), for the edit-compile-test loop.
 check: packages build-native
-	$(MAKE) check-native
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -LE sweep
 
 # The "+" hands make's job server down to the build tools, which then take their share of the jobs.
 build-native:

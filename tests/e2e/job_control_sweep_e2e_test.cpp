@@ -27,15 +27,15 @@
 
 namespace {
 
-enum class Start { foreground, background, orphaned_after_drawing, orphaned_in_background };
-enum class Phase { menu, question, checklist, frame_waiting, after_hand_over };
-enum class Event { stop_asked, sigstop, sigttin, sigcont, shell_ends, hangup, hangup_at_key_wait, none };
+enum class CaseStart { foreground, background, orphaned_after_drawing, orphaned_in_background };
+enum class CasePhase { menu, question, checklist, frame_waiting, after_hand_over };
+enum class CaseEvent { stop_asked, sigstop, sigttin, sigcont, shell_ends, hangup, hangup_at_key_wait, none };
 
 struct SweepCase {
     const char* name;
-    Start start;
-    Phase phase;
-    Event event;
+    CaseStart start;
+    CasePhase phase;
+    CaseEvent event;
     const char* traps;  // set to be ignored in the shell first
 };
 
@@ -43,44 +43,44 @@ struct SweepCase {
 // the stops (SIGTSTP asked, or SIGSTOP) then bg then fg at each key wait, under each trap; a start
 // in the background under each trap; the rest once.
 constexpr SweepCase sweep_cases[] = {
-    {"stop_asked_at_the_menu", Start::foreground, Phase::menu, Event::stop_asked, ""},
-    {"stop_asked_at_the_menu_ttou_ignored", Start::foreground, Phase::menu, Event::stop_asked, "TTOU"},
-    {"stop_asked_at_the_menu_tstp_ignored", Start::foreground, Phase::menu, Event::stop_asked, "TSTP"},
-    {"stop_asked_at_the_menu_both_ignored", Start::foreground, Phase::menu, Event::stop_asked, "TTOU TSTP"},
-    {"stop_asked_at_a_question", Start::foreground, Phase::question, Event::stop_asked, ""},
-    {"stop_asked_at_a_question_ttou_ignored", Start::foreground, Phase::question, Event::stop_asked, "TTOU"},
-    {"stop_asked_at_a_question_tstp_ignored", Start::foreground, Phase::question, Event::stop_asked, "TSTP"},
-    {"stop_asked_at_a_question_both_ignored", Start::foreground, Phase::question, Event::stop_asked, "TTOU TSTP"},
-    {"stop_asked_at_the_checklist", Start::foreground, Phase::checklist, Event::stop_asked, ""},
-    {"stop_asked_at_the_checklist_ttou_ignored", Start::foreground, Phase::checklist, Event::stop_asked, "TTOU"},
-    {"stop_asked_at_the_checklist_tstp_ignored", Start::foreground, Phase::checklist, Event::stop_asked, "TSTP"},
-    {"stop_asked_at_the_checklist_both_ignored", Start::foreground, Phase::checklist, Event::stop_asked, "TTOU TSTP"},
-    {"sigstop_at_the_menu", Start::foreground, Phase::menu, Event::sigstop, ""},
-    {"sigstop_at_the_menu_ttou_ignored", Start::foreground, Phase::menu, Event::sigstop, "TTOU"},
-    {"sigstop_at_the_menu_tstp_ignored", Start::foreground, Phase::menu, Event::sigstop, "TSTP"},
-    {"sigstop_at_the_menu_both_ignored", Start::foreground, Phase::menu, Event::sigstop, "TTOU TSTP"},
-    {"sigstop_at_a_question", Start::foreground, Phase::question, Event::sigstop, ""},
-    {"sigstop_at_a_question_ttou_ignored", Start::foreground, Phase::question, Event::sigstop, "TTOU"},
-    {"sigstop_at_a_question_tstp_ignored", Start::foreground, Phase::question, Event::sigstop, "TSTP"},
-    {"sigstop_at_a_question_both_ignored", Start::foreground, Phase::question, Event::sigstop, "TTOU TSTP"},
-    {"sigstop_at_the_checklist", Start::foreground, Phase::checklist, Event::sigstop, ""},
-    {"sigstop_at_the_checklist_ttou_ignored", Start::foreground, Phase::checklist, Event::sigstop, "TTOU"},
-    {"sigstop_at_the_checklist_tstp_ignored", Start::foreground, Phase::checklist, Event::sigstop, "TSTP"},
-    {"sigstop_at_the_checklist_both_ignored", Start::foreground, Phase::checklist, Event::sigstop, "TTOU TSTP"},
-    {"sigstop_while_a_frame_waits", Start::foreground, Phase::frame_waiting, Event::sigstop, ""},
-    {"sigstop_while_a_frame_waits_ttou_ignored", Start::foreground, Phase::frame_waiting, Event::sigstop, "TTOU"},
-    {"sigttin_while_a_frame_waits", Start::foreground, Phase::frame_waiting, Event::sigttin, ""},
-    {"sigstop_after_the_hand_over", Start::foreground, Phase::after_hand_over, Event::sigstop, ""},
-    {"sigcont_alone_at_a_question", Start::foreground, Phase::question, Event::sigcont, ""},
-    {"shell_ends_while_stopped", Start::foreground, Phase::question, Event::shell_ends, ""},
-    {"hangup_while_stopped", Start::foreground, Phase::question, Event::hangup, ""},
-    {"hangup_at_a_key_wait", Start::foreground, Phase::question, Event::hangup_at_key_wait, ""},
-    {"started_in_the_background", Start::background, Phase::menu, Event::none, ""},
-    {"started_in_the_background_ttou_ignored", Start::background, Phase::menu, Event::none, "TTOU"},
-    {"started_in_the_background_tstp_ignored", Start::background, Phase::menu, Event::none, "TSTP"},
-    {"started_in_the_background_both_ignored", Start::background, Phase::menu, Event::none, "TTOU TSTP"},
-    {"orphaned_after_drawing_then_continued", Start::orphaned_after_drawing, Phase::menu, Event::sigcont, ""},
-    {"orphaned_in_the_background", Start::orphaned_in_background, Phase::menu, Event::none, ""},
+    {"stop_asked_at_the_menu", CaseStart::foreground, CasePhase::menu, CaseEvent::stop_asked, ""},
+    {"stop_asked_at_the_menu_ttou_ignored", CaseStart::foreground, CasePhase::menu, CaseEvent::stop_asked, "TTOU"},
+    {"stop_asked_at_the_menu_tstp_ignored", CaseStart::foreground, CasePhase::menu, CaseEvent::stop_asked, "TSTP"},
+    {"stop_asked_at_the_menu_both_ignored", CaseStart::foreground, CasePhase::menu, CaseEvent::stop_asked, "TTOU TSTP"},
+    {"stop_asked_at_a_question", CaseStart::foreground, CasePhase::question, CaseEvent::stop_asked, ""},
+    {"stop_asked_at_a_question_ttou_ignored", CaseStart::foreground, CasePhase::question, CaseEvent::stop_asked, "TTOU"},
+    {"stop_asked_at_a_question_tstp_ignored", CaseStart::foreground, CasePhase::question, CaseEvent::stop_asked, "TSTP"},
+    {"stop_asked_at_a_question_both_ignored", CaseStart::foreground, CasePhase::question, CaseEvent::stop_asked, "TTOU TSTP"},
+    {"stop_asked_at_the_checklist", CaseStart::foreground, CasePhase::checklist, CaseEvent::stop_asked, ""},
+    {"stop_asked_at_the_checklist_ttou_ignored", CaseStart::foreground, CasePhase::checklist, CaseEvent::stop_asked, "TTOU"},
+    {"stop_asked_at_the_checklist_tstp_ignored", CaseStart::foreground, CasePhase::checklist, CaseEvent::stop_asked, "TSTP"},
+    {"stop_asked_at_the_checklist_both_ignored", CaseStart::foreground, CasePhase::checklist, CaseEvent::stop_asked, "TTOU TSTP"},
+    {"sigstop_at_the_menu", CaseStart::foreground, CasePhase::menu, CaseEvent::sigstop, ""},
+    {"sigstop_at_the_menu_ttou_ignored", CaseStart::foreground, CasePhase::menu, CaseEvent::sigstop, "TTOU"},
+    {"sigstop_at_the_menu_tstp_ignored", CaseStart::foreground, CasePhase::menu, CaseEvent::sigstop, "TSTP"},
+    {"sigstop_at_the_menu_both_ignored", CaseStart::foreground, CasePhase::menu, CaseEvent::sigstop, "TTOU TSTP"},
+    {"sigstop_at_a_question", CaseStart::foreground, CasePhase::question, CaseEvent::sigstop, ""},
+    {"sigstop_at_a_question_ttou_ignored", CaseStart::foreground, CasePhase::question, CaseEvent::sigstop, "TTOU"},
+    {"sigstop_at_a_question_tstp_ignored", CaseStart::foreground, CasePhase::question, CaseEvent::sigstop, "TSTP"},
+    {"sigstop_at_a_question_both_ignored", CaseStart::foreground, CasePhase::question, CaseEvent::sigstop, "TTOU TSTP"},
+    {"sigstop_at_the_checklist", CaseStart::foreground, CasePhase::checklist, CaseEvent::sigstop, ""},
+    {"sigstop_at_the_checklist_ttou_ignored", CaseStart::foreground, CasePhase::checklist, CaseEvent::sigstop, "TTOU"},
+    {"sigstop_at_the_checklist_tstp_ignored", CaseStart::foreground, CasePhase::checklist, CaseEvent::sigstop, "TSTP"},
+    {"sigstop_at_the_checklist_both_ignored", CaseStart::foreground, CasePhase::checklist, CaseEvent::sigstop, "TTOU TSTP"},
+    {"sigstop_while_a_frame_waits", CaseStart::foreground, CasePhase::frame_waiting, CaseEvent::sigstop, ""},
+    {"sigstop_while_a_frame_waits_ttou_ignored", CaseStart::foreground, CasePhase::frame_waiting, CaseEvent::sigstop, "TTOU"},
+    {"sigttin_while_a_frame_waits", CaseStart::foreground, CasePhase::frame_waiting, CaseEvent::sigttin, ""},
+    {"sigstop_after_the_hand_over", CaseStart::foreground, CasePhase::after_hand_over, CaseEvent::sigstop, ""},
+    {"sigcont_alone_at_a_question", CaseStart::foreground, CasePhase::question, CaseEvent::sigcont, ""},
+    {"shell_ends_while_stopped", CaseStart::foreground, CasePhase::question, CaseEvent::shell_ends, ""},
+    {"hangup_while_stopped", CaseStart::foreground, CasePhase::question, CaseEvent::hangup, ""},
+    {"hangup_at_a_key_wait", CaseStart::foreground, CasePhase::question, CaseEvent::hangup_at_key_wait, ""},
+    {"started_in_the_background", CaseStart::background, CasePhase::menu, CaseEvent::none, ""},
+    {"started_in_the_background_ttou_ignored", CaseStart::background, CasePhase::menu, CaseEvent::none, "TTOU"},
+    {"started_in_the_background_tstp_ignored", CaseStart::background, CasePhase::menu, CaseEvent::none, "TSTP"},
+    {"started_in_the_background_both_ignored", CaseStart::background, CasePhase::menu, CaseEvent::none, "TTOU TSTP"},
+    {"orphaned_after_drawing_then_continued", CaseStart::orphaned_after_drawing, CasePhase::menu, CaseEvent::sigcont, ""},
+    {"orphaned_in_the_background", CaseStart::orphaned_in_background, CasePhase::menu, CaseEvent::none, ""},
 };
 
 const std::string all_keys = std::string("1") + worked_example_answers + "abcdq";
@@ -164,17 +164,17 @@ struct CaseRun {
     bool phase_screen_shown() {
         bool shown = false;
         switch (sweep.phase) {
-            case Phase::menu:
+            case CasePhase::menu:
                 shown = emulated_row_text(&shell.terminal, 8, 1, 7) == "Choose:";
                 break;
-            case Phase::question:
-            case Phase::frame_waiting:
+            case CasePhase::question:
+            case CasePhase::frame_waiting:
                 shown = emulated_row_text(&shell.terminal, 2, 1, 3) == "Jo ";
                 break;
-            case Phase::checklist:
+            case CasePhase::checklist:
                 shown = emulated_row_text(&shell.terminal, 4, 5, 9) == "[X] B";
                 break;
-            case Phase::after_hand_over:
+            case CasePhase::after_hand_over:
                 break;
         }
         for (int row = 1; row <= 25 && shown; ++row) {
@@ -195,20 +195,20 @@ struct CaseRun {
             fail("no menu");
             return;
         }
-        if (sweep.phase == Phase::question || sweep.phase == Phase::frame_waiting) {
+        if (sweep.phase == CasePhase::question || sweep.phase == CasePhase::frame_waiting) {
             type_keys(3);  // 1, J, o
-        } else if (sweep.phase == Phase::checklist) {
+        } else if (sweep.phase == CasePhase::checklist) {
             type_keys(1 + std::strlen(worked_example_answers) + 2);  // ... a, b
         }
-        if (sweep.phase == Phase::question || sweep.phase == Phase::frame_waiting || sweep.phase == Phase::checklist) {
+        if (sweep.phase == CasePhase::question || sweep.phase == CasePhase::frame_waiting || sweep.phase == CasePhase::checklist) {
             sweep_phase_reached();
         }
     }
 
     void sweep_phase_reached() {
-        Phase shown = sweep.phase == Phase::frame_waiting ? Phase::question : sweep.phase;
+        CasePhase shown = sweep.phase == CasePhase::frame_waiting ? CasePhase::question : sweep.phase;
         auto reached = [&] {
-            return shown == Phase::question ? emulated_row_text(&shell.terminal, 2, 1, 2) == "Jo"
+            return shown == CasePhase::question ? emulated_row_text(&shell.terminal, 2, 1, 2) == "Jo"
                                             : emulated_row_text(&shell.terminal, 4, 5, 9) == "[X] B";
         };
         if (!shell_wait_for(&shell, reached)) {
@@ -272,7 +272,7 @@ struct CaseRun {
     // Stopped by the event, then bg and fg typed into the shell.
     void stop_then_bg_then_fg() {
         size_t before_stop = shell.output.size();
-        bool asked = sweep.event == Event::stop_asked;
+        bool asked = sweep.event == CaseEvent::stop_asked;
         kill(program, asked ? SIGTSTP : SIGSTOP);
         if (asked && ignored_in(sweep, "TSTP")) {
             // Ignored, as the caller left it: the program runs on, drawing nothing new.
@@ -321,7 +321,7 @@ struct CaseRun {
     }
 
     void run_foreground() {
-        if (sweep.phase == Phase::after_hand_over) {
+        if (sweep.phase == CasePhase::after_hand_over) {
             run_after_the_hand_over();
             return;
         }
@@ -332,18 +332,18 @@ struct CaseRun {
             return;
         }
         switch (sweep.event) {
-            case Event::stop_asked:
-            case Event::sigstop:
-                if (sweep.phase == Phase::frame_waiting) {
+            case CaseEvent::stop_asked:
+            case CaseEvent::sigstop:
+                if (sweep.phase == CasePhase::frame_waiting) {
                     run_stop_while_a_frame_waits();
                 } else {
                     stop_then_bg_then_fg();
                 }
                 break;
-            case Event::sigttin:
+            case CaseEvent::sigttin:
                 run_stop_while_a_frame_waits();
                 break;
-            case Event::sigcont: {
+            case CaseEvent::sigcont: {
                 size_t before = shell.output.size();
                 kill(program, SIGCONT);
                 shell_wait_for_output(&shell, before, "\x1b[?7l");
@@ -351,12 +351,12 @@ struct CaseRun {
                 finish(0);
                 break;
             }
-            case Event::shell_ends:
-            case Event::hangup:
-            case Event::hangup_at_key_wait:
+            case CaseEvent::shell_ends:
+            case CaseEvent::hangup:
+            case CaseEvent::hangup_at_key_wait:
                 run_shell_gone();
                 break;
-            case Event::none:
+            case CaseEvent::none:
                 break;
         }
     }
@@ -367,7 +367,7 @@ struct CaseRun {
     void run_stop_while_a_frame_waits() {
         wait_idle(100);
         fill_the_terminal();
-        bool ttin = sweep.event == Event::sigttin;
+        bool ttin = sweep.event == CaseEvent::sigttin;
         kill(program, ttin ? SIGTTIN : SIGSTOP);
         if (!ttin && !wait_state('T')) {
             fail("not stopped");
@@ -446,7 +446,7 @@ struct CaseRun {
     // The shell exiting while the program is stopped (it sends the job SIGHUP), or the terminal
     // hanging up: the program ends, soon.
     void run_shell_gone() {
-        if (sweep.event != Event::hangup_at_key_wait) {
+        if (sweep.event != CaseEvent::hangup_at_key_wait) {
             kill(program, SIGTSTP);
             if (!wait_state('T')) {
                 fail("not stopped");
@@ -454,7 +454,7 @@ struct CaseRun {
             }
             shell_settle(&shell);
         }
-        if (sweep.event == Event::shell_ends) {
+        if (sweep.event == CaseEvent::shell_ends) {
             size_t from = shell.output.size();
             shell_type(&shell, "exit\n");
             shell_wait_for_output(&shell, from, "stopped jobs");
@@ -501,7 +501,7 @@ struct CaseRun {
     // was left in an orphaned job in the background; continued, it ends with status 2 at once,
     // drawing nothing. Or started in such a job, it ends at once.
     void run_orphaned() {
-        bool drawing = sweep.start == Start::orphaned_after_drawing;
+        bool drawing = sweep.start == CaseStart::orphaned_after_drawing;
         std::string command = shell_program_command(&shell, drawing ? " & sleep 0.5" : " & exit");
         command.replace(command.find("$$"), 2, "\\$\\$");  // for the script's shell, not this one
         std::string script = "bash -c \"" + command + "\"" + (drawing ? "\n" : " &\n");
@@ -538,14 +538,14 @@ struct CaseRun {
         shell_start(&shell, directory, sweep.traps);
         tcgetattr(shell.master, &shell_modes);
         switch (sweep.start) {
-            case Start::foreground:
+            case CaseStart::foreground:
                 run_foreground();
                 break;
-            case Start::background:
+            case CaseStart::background:
                 run_background();
                 break;
-            case Start::orphaned_after_drawing:
-            case Start::orphaned_in_background:
+            case CaseStart::orphaned_after_drawing:
+            case CaseStart::orphaned_in_background:
                 run_orphaned();
                 break;
         }
