@@ -14,6 +14,7 @@ enum class PcKey : std::uint8_t {
     back_tab, keypad_enter,
     keypad_0, keypad_1, keypad_2, keypad_3, keypad_4, keypad_5, keypad_6, keypad_7, keypad_8,
     keypad_9, keypad_point, keypad_plus, keypad_minus, keypad_star, keypad_slash, keypad_equals,
+    keypad_center,  // keypad 5 with NumLock off
     count,
 };
 
@@ -67,6 +68,7 @@ constexpr PcKeyStrokes pc_keys[] = {
     {PcKey::keypad_star, '*', {0x37, 0x37, 0x37, 0x37}},
     {PcKey::keypad_slash, '/', {0x35, 0x35, 0x35, 0x35}},
     {PcKey::keypad_equals, '=', {0x0D, 0x0D, 0x0D, 0x0D}},
+    {PcKey::keypad_center, 0, {0x4C, 0x4C, 0x8F, 0x4C}},
 };
 
 constexpr bool pc_keys_follow_their_enum() {

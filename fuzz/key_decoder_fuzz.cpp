@@ -22,11 +22,12 @@ int drain(unsigned char* buffer, int length, bool timed_out) {
             fuzz_require(length < key_longest_pending, "a sequence waits past its longest length");
             return length;
         }
-        fuzz_require(result.used >= 1 && result.used <= length, "used within what was given");
+        fuzz_require(result.used >= 1 && result.at >= 0 && result.at + result.used <= length, "used within what was given");
+        fuzz_require(result.at == 0 || result.used == 1, "from within a sequence, one control byte");
         if (result.status == KeyDecodeStatus::key && result.key.character == 0) {
             fuzz_require(result.key.scan != 0, "a key without character has a scan code");
         }
-        for (int index = result.used; index < length; ++index) {
+        for (int index = result.at + result.used; index < length; ++index) {
             buffer[index - result.used] = buffer[index];
         }
         length -= result.used;

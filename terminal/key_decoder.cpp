@@ -4,6 +4,7 @@
 // sequence, string or report is parsed to its end and swallowed whole.
 #include "terminal/key_decoder.h"
 
+#include <array>
 #include <cstddef>
 
 #include "console/cp437_glyphs.h"
@@ -54,8 +55,10 @@ enum class Act : std::uint8_t {
     intermediate,
     parameter_after_intermediate,  // no grammar allows it: the sequence is ignored to its final byte
     final_byte,
-    cancel,     // CAN or SUB: the sequence ends here, and they are nothing themselves (8.3.6, 8.3.148)
-    broken_off, // a byte that no sequence holds: the sequence ends before it, and it stays
+    cancel,        // CAN or SUB: the sequence ends here, and they are nothing themselves (8.3.6, 8.3.148)
+    broken_off,    // ESC, or a byte past DEL, which no sequence holds: the sequence ends before it, and it stays
+    control,       // another C0 control: done as it comes, a key of its own, the sequence going on
+    ignored_byte,  // DEL: nothing, the sequence going on
     // In a control string.
     string_text,
     string_end,     // BEL, ST (0x9C), CAN or SUB: the string ends with it
@@ -73,8 +76,8 @@ struct ByteRange {
     Act act;
 };
 
-template <std::size_t N>
-constexpr bool covers_every_byte_once(const ByteRange (&table)[N]) {
+template <typename Table>
+constexpr bool covers_every_byte_once(const Table& table) {
     int next = 0;
     for (const ByteRange& range : table) {
         if (range.first != next || range.last < range.first) {
@@ -85,14 +88,44 @@ constexpr bool covers_every_byte_once(const ByteRange (&table)[N]) {
     return next == 256;
 }
 
-template <std::size_t N>
-constexpr Act act_of(const ByteRange (&table)[N], unsigned char byte) {
+template <typename Table>
+constexpr Act act_of(const Table& table, unsigned char byte) {
+    Act act = Act::broken_off;
     for (const ByteRange& range : table) {
+        act = range.act;
         if (byte <= range.last) {
-            return range.act;
+            break;
         }
     }
-    return table[N - 1].act;
+    return act;
+}
+
+// What C0 controls do in every state of a control sequence, written once for them all, as
+// ECMA-48 (5.4) and the terminals read them: CAN and SUB cancel it (8.3.6, 8.3.148), ESC breaks it
+// off to begin what follows, and every other C0 control is done as it comes, the sequence going on.
+constexpr ByteRange sequence_controls[] = {
+    {0x00, 0x17, Act::control}, {0x18, 0x18, Act::cancel},     {0x19, 0x19, Act::control},
+    {0x1A, 0x1A, Act::cancel},  {0x1B, 0x1B, Act::broken_off}, {0x1C, 0x1F, Act::control},
+};
+// DEL, ignored there; and the bytes above it, which no sequence holds.
+constexpr ByteRange sequence_delete_and_above[] = {{0x7F, 0x7F, Act::ignored_byte}, {0x80, 0xFF, Act::broken_off}};
+
+// A state of a control sequence: those rows around its own for 0x20-0x7E.
+template <std::size_t N>
+constexpr std::array<ByteRange, std::size(sequence_controls) + N + std::size(sequence_delete_and_above)>
+in_a_sequence(const ByteRange (&own)[N]) {
+    std::array<ByteRange, std::size(sequence_controls) + N + std::size(sequence_delete_and_above)> table{};
+    std::size_t next = 0;
+    for (const ByteRange& range : sequence_controls) {
+        table[next++] = range;
+    }
+    for (const ByteRange& range : own) {
+        table[next++] = range;
+    }
+    for (const ByteRange& range : sequence_delete_and_above) {
+        table[next++] = range;
+    }
+    return table;
 }
 
 // The first byte of a key.
@@ -137,40 +170,32 @@ static_assert(covers_every_byte_once(after_alt_prefix));
 
 // The parameter bytes of a control sequence, and what may end them. Its first byte after CSI
 // may open a mouse report or the Linux console's function keys instead.
-constexpr ByteRange sequence_parameters[] = {
-    {0x00, 0x17, Act::broken_off},    {0x18, 0x18, Act::cancel},        {0x19, 0x19, Act::broken_off},
-    {0x1A, 0x1A, Act::cancel},        {0x1B, 0x1F, Act::broken_off},    {0x20, 0x23, Act::intermediate},
-    {0x24, 0x24, Act::rxvt_dollar},   {0x25, 0x2F, Act::intermediate},  {0x30, 0x39, Act::digit},
-    {0x3A, 0x3A, Act::private_byte},  {0x3B, 0x3B, Act::separator},     {0x3C, 0x3F, Act::private_byte},
-    {0x40, 0x7E, Act::final_byte},    {0x7F, 0xFF, Act::broken_off},
+constexpr ByteRange parameter_bytes[] = {
+    {0x20, 0x23, Act::intermediate}, {0x24, 0x24, Act::rxvt_dollar},  {0x25, 0x2F, Act::intermediate},
+    {0x30, 0x39, Act::digit},        {0x3A, 0x3A, Act::private_byte}, {0x3B, 0x3B, Act::separator},
+    {0x3C, 0x3F, Act::private_byte}, {0x40, 0x7E, Act::final_byte},
 };
-constexpr ByteRange csi_first[] = {
-    {0x00, 0x17, Act::broken_off},    {0x18, 0x18, Act::cancel},        {0x19, 0x19, Act::broken_off},
-    {0x1A, 0x1A, Act::cancel},        {0x1B, 0x1F, Act::broken_off},    {0x20, 0x23, Act::intermediate},
-    {0x24, 0x24, Act::rxvt_dollar},   {0x25, 0x2F, Act::intermediate},  {0x30, 0x39, Act::digit},
-    {0x3A, 0x3A, Act::private_byte},  {0x3B, 0x3B, Act::separator},     {0x3C, 0x3F, Act::private_byte},
-    {0x40, 0x4C, Act::final_byte},    {0x4D, 0x4D, Act::mouse},         {0x4E, 0x5A, Act::final_byte},
-    {0x5B, 0x5B, Act::linux_function}, {0x5C, 0x7E, Act::final_byte},   {0x7F, 0xFF, Act::broken_off},
+constexpr auto sequence_parameters = in_a_sequence(parameter_bytes);
+constexpr ByteRange first_parameter_bytes[] = {
+    {0x20, 0x23, Act::intermediate}, {0x24, 0x24, Act::rxvt_dollar},     {0x25, 0x2F, Act::intermediate},
+    {0x30, 0x39, Act::digit},        {0x3A, 0x3A, Act::private_byte},    {0x3B, 0x3B, Act::separator},
+    {0x3C, 0x3F, Act::private_byte}, {0x40, 0x4C, Act::final_byte},      {0x4D, 0x4D, Act::mouse},
+    {0x4E, 0x5A, Act::final_byte},   {0x5B, 0x5B, Act::linux_function}, {0x5C, 0x7E, Act::final_byte},
 };
+constexpr auto csi_first = in_a_sequence(first_parameter_bytes);
 // The intermediate bytes, then the final byte.
-constexpr ByteRange sequence_intermediates[] = {
-    {0x00, 0x17, Act::broken_off},   {0x18, 0x18, Act::cancel},       {0x19, 0x19, Act::broken_off},
-    {0x1A, 0x1A, Act::cancel},       {0x1B, 0x1F, Act::broken_off},   {0x20, 0x2F, Act::intermediate},
-    {0x30, 0x3F, Act::parameter_after_intermediate},                  {0x40, 0x7E, Act::final_byte},
-    {0x7F, 0xFF, Act::broken_off},
+constexpr ByteRange intermediate_bytes[] = {
+    {0x20, 0x2F, Act::intermediate},
+    {0x30, 0x3F, Act::parameter_after_intermediate},
+    {0x40, 0x7E, Act::final_byte},
 };
+constexpr auto sequence_intermediates = in_a_sequence(intermediate_bytes);
 // The rest of a sequence that is no key, however long: skipped to its final byte.
-constexpr ByteRange sequence_ignored[] = {
-    {0x00, 0x17, Act::broken_off}, {0x18, 0x18, Act::cancel},     {0x19, 0x19, Act::broken_off},
-    {0x1A, 0x1A, Act::cancel},     {0x1B, 0x1F, Act::broken_off}, {0x20, 0x3F, Act::intermediate},
-    {0x40, 0x7E, Act::final_byte}, {0x7F, 0xFF, Act::broken_off},
-};
+constexpr ByteRange ignored_bytes[] = {{0x20, 0x3F, Act::intermediate}, {0x40, 0x7E, Act::final_byte}};
+constexpr auto sequence_ignored = in_a_sequence(ignored_bytes);
 // The one byte after CSI [.
-constexpr ByteRange linux_function_final[] = {
-    {0x00, 0x17, Act::broken_off}, {0x18, 0x18, Act::cancel},     {0x19, 0x19, Act::broken_off},
-    {0x1A, 0x1A, Act::cancel},     {0x1B, 0x3F, Act::broken_off}, {0x40, 0x7E, Act::final_byte},
-    {0x7F, 0xFF, Act::broken_off},
-};
+constexpr ByteRange linux_function_bytes[] = {{0x20, 0x3F, Act::broken_off}, {0x40, 0x7E, Act::final_byte}};
+constexpr auto linux_function_final = in_a_sequence(linux_function_bytes);
 static_assert(covers_every_byte_once(sequence_parameters) && covers_every_byte_once(csi_first) &&
               covers_every_byte_once(sequence_intermediates) && covers_every_byte_once(sequence_ignored) &&
               covers_every_byte_once(linux_function_final));
@@ -203,6 +228,15 @@ KeyDecodeResult swallowed(int used) {
 
 KeyDecodeResult need_more() {
     return KeyDecodeResult{KeyDecodeStatus::need_more, 0, KeyStroke{0, 0}};
+}
+
+// A control byte at bytes[at] inside a control sequence, done as it comes: a C0 control its own
+// key, DEL nothing; the sequence around it goes on.
+KeyDecodeResult control_inside(const unsigned char* bytes, int at, Act act) {
+    if (act == Act::control) {
+        return KeyDecodeResult{KeyDecodeStatus::key, 1, byte_keystroke(bytes[at]), at};
+    }
+    return KeyDecodeResult{KeyDecodeStatus::swallowed, 1, KeyStroke{0, 0}, at};
 }
 
 bool is_continuation(unsigned char byte) {
@@ -310,12 +344,16 @@ int skip_control_string(KeyDecoder* decoder, const unsigned char* bytes, int len
 }
 
 // The rest of an overlong control sequence: parameter and intermediate bytes through the final
-// byte. A byte that no sequence holds ends it and is left.
+// byte. A byte that no sequence holds ends it and is left; a control inside it is left too, for
+// the next call to do, the skip going on.
 int skip_control_sequence(KeyDecoder* decoder, const unsigned char* bytes, int length) {
     for (int index = 0; index < length; ++index) {
         switch (act_of(sequence_ignored, bytes[index])) {
         case Act::intermediate:
             continue;
+        case Act::control:
+        case Act::ignored_byte:
+            return index;
         case Act::broken_off:
             decoder->skipping = KeySkip::none;
             return index;
@@ -390,7 +428,7 @@ void add_digit(Sequence* sequence, unsigned char digit) {
 }
 
 // The key of a finished sequence, or none: rxvt's '^' ends the Ctrl forms and '@' the
-// Ctrl-Shift forms of the ~ keys.
+// Ctrl-Shift forms of the ~ keys; Konsole puts the modifier alone right after SS3 (SS3 5 P).
 KeyDecodeResult finished_sequence(SequenceIntroducer introducer, const Sequence* sequence, unsigned char final_byte,
                                   bool alt_prefix, int used) {
     if (!sequence->plain || sequence->count > 2) {
@@ -398,6 +436,10 @@ KeyDecodeResult finished_sequence(SequenceIntroducer introducer, const Sequence*
     }
     if (final_byte == '^' || final_byte == '@') {
         return sequence_key(introducer, sequence->parameters[0], '~', KeyShift::ctrl, sequence->parameters[1],
+                            alt_prefix, used);
+    }
+    if (introducer == SequenceIntroducer::ss3 && sequence->count == 1) {
+        return sequence_key(introducer, 0, static_cast<char>(final_byte), KeyShift::normal, sequence->parameters[0],
                             alt_prefix, used);
     }
     return sequence_key(introducer, sequence->parameters[0], static_cast<char>(final_byte), KeyShift::normal,
@@ -424,12 +466,15 @@ KeyDecodeResult decode_sequence(KeyDecoder* decoder, const unsigned char* bytes,
             if (index + 1 == length) {
                 return need_more();
             }
-            switch (act_of(linux_function_final, bytes[index + 1])) {
+            switch (Act after = act_of(linux_function_final, bytes[index + 1])) {
             case Act::final_byte:
                 return sequence_key(SequenceIntroducer::linux_function, 0, static_cast<char>(bytes[index + 1]),
                                     KeyShift::normal, 0, alt_prefix, index + 2);
             case Act::cancel:
                 return swallowed(index + 2);
+            case Act::control:
+            case Act::ignored_byte:
+                return control_inside(bytes, index + 1, after);
             default:
                 return swallowed(index + 1);
             }
@@ -465,6 +510,9 @@ KeyDecodeResult decode_sequence(KeyDecoder* decoder, const unsigned char* bytes,
             return finished_sequence(introducer, &sequence, byte, alt_prefix, index + 1);
         case Act::cancel:
             return swallowed(index + 1);
+        case Act::control:
+        case Act::ignored_byte:
+            return control_inside(bytes, index, act);
         default:
             return swallowed(index);  // broken off by a byte that no sequence holds
         }
@@ -559,6 +607,12 @@ KeyDecodeResult decode_utf8(const unsigned char* bytes, int length) {
 }  // namespace
 
 KeyDecodeResult decode_key(KeyDecoder* decoder, const unsigned char* bytes, int length) {
+    if (decoder->skipping == KeySkip::control_sequence) {
+        Act act = act_of(sequence_ignored, bytes[0]);
+        if (act == Act::control || act == Act::ignored_byte) {
+            return control_inside(bytes, 0, act);
+        }
+    }
     if (decoder->skipping != KeySkip::none) {
         int used = decoder->skipping == KeySkip::control_string ? skip_control_string(decoder, bytes, length)
                                                                  : skip_control_sequence(decoder, bytes, length);

@@ -9,10 +9,14 @@ enum class KeyDecodeStatus {
     swallowed,  // the first `used` bytes stand for no PC key and are dropped
 };
 
+// The bytes used are bytes[at..at + used): at is 0 but for a control that comes in the middle of
+// a control sequence, which is done as it comes (a key of its own, or DEL, ignored) while the
+// sequence around it goes on.
 struct KeyDecodeResult {
     KeyDecodeStatus status;
     int used;
     KeyStroke key;
+    int at = 0;
 };
 
 // How long an unfinished sequence may wait for the rest of its bytes.

@@ -62,8 +62,9 @@ void read_input(TerminalHost* host) {
     end_terminal_lost();
 }
 
-void consume_input(TerminalHost* host, int used) {
-    for (int index = used; index < host->input_length; ++index) {
+// The bytes a key was decoded from taken out, from the start or from within a sequence.
+void consume_input(TerminalHost* host, int at, int used) {
+    for (int index = at + used; index < host->input_length; ++index) {
         host->input[index - used] = host->input[index];
     }
     host->input_length -= used;
@@ -94,7 +95,7 @@ KeyStroke terminal_host_read_key(TerminalHost* host, ConsoleScreen* screen) {
             }
             result = decode_key_at_timeout(&host->decoder, host->input, host->input_length);
         }
-        consume_input(host, result.used);
+        consume_input(host, result.at, result.used);
         if (result.status == KeyDecodeStatus::key) {
             return result.key;
         }

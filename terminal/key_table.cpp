@@ -144,6 +144,10 @@ constexpr KeySequence key_sequences[] = {
     {SequenceIntroducer::ss3, 0, 'j', PcKey::keypad_star, KeyShift::normal},
     {SequenceIntroducer::ss3, 0, 'o', PcKey::keypad_slash, KeyShift::normal},
     {SequenceIntroducer::ss3, 0, 'X', PcKey::keypad_equals, KeyShift::normal},
+    // Keypad 5 with NumLock off: VTE and Konsole send CSI E, the Linux console CSI G, xterm SS3 E.
+    {SequenceIntroducer::csi, 0, 'E', PcKey::keypad_center, KeyShift::normal},
+    {SequenceIntroducer::csi, 0, 'G', PcKey::keypad_center, KeyShift::normal},
+    {SequenceIntroducer::ss3, 0, 'E', PcKey::keypad_center, KeyShift::normal},
 };
 
 }  // namespace

@@ -26,11 +26,11 @@ std::vector<KeyStroke> decode_chunks(const std::vector<std::string>& chunks) {
                 return;
             }
             EXPECT_GT(result.used, 0);
-            EXPECT_LE(result.used, length);
+            EXPECT_LE(result.at + result.used, length);
             if (result.status == KeyDecodeStatus::key) {
                 keys.push_back(result.key);
             }
-            pending.erase(0, static_cast<size_t>(result.used));
+            pending.erase(static_cast<size_t>(result.at), static_cast<size_t>(result.used));
         }
     };
     for (const std::string& chunk : chunks) {
@@ -132,6 +132,17 @@ const DecodeCase decode_cases[] = {
     {"\x1b[1;3Q", {{0, 0x69}}},
     {"\x1b[24;2~", {{0, 0x88}}},
     {"\x1bO1;2P", {{0, 0x54}}},
+    {"\x1b[;2D", {{0, 0x4B}}},  // an empty first parameter is 1 (ECMA-48 5.4.2)
+    {"\x1b[;5C", {{0, 0x74}}},
+    // Konsole's modifier right after SS3.
+    {"\x1bO2P", {{0, 0x54}}},
+    {"\x1bO5P", {{0, 0x5E}}},
+    {"\x1bO3Q", {{0, 0x69}}},
+    {"\x1bO6S", {{0, 0x61}}},
+    // Keypad 5 with NumLock off: VTE and Konsole, the Linux console, xterm.
+    {"\x1b[E", {{0, 0x4C}}},
+    {"\x1b[G", {{0, 0x4C}}},
+    {"\x1bOE", {{0, 0x4C}}},
     {"\x1b[Z", {{0, 0x0F}}},
     {"\x1b\t", {{0, 0x0F}}},
     {"\x1b[d", {{0, 0x4B}}},
@@ -211,7 +222,14 @@ const DecodeCase decode_cases[] = {
     // rxvt's Shift-Right, and Meta taken as Alt.
     {"\x1b[c", {{0, 0x4D}}},
     {"\x1b[1;9C", {{0, 0x9D}}},
-    // CAN and SUB cancel a sequence and are no keys themselves (ECMA-48 8.3.6, 8.3.148).
+    // CAN and SUB cancel a sequence and are no keys themselves (ECMA-48 8.3.6, 8.3.148); DEL
+    // inside one is ignored, and any other C0 control is done as it comes, the sequence going on.
+    {"\x1b[1\x7f" "5~", {{0, 0x3F}}},
+    {"\x1b[1;\x7f" "2A", {{0, 0x48}}},
+    {"\x1b[1\r5~", {{13, 0x1C}, {0, 0x3F}}},
+    {"\x1b[\t1;5D", {{9, 0x0F}, {0, 0x73}}},
+    {"\x1b[[\x7f" "A", {{0, 0x3B}}},
+    {"\x1b[" + std::string(40, '1') + "\x7f\r~" "b", {{13, 0x1C}, {'b', 0x30}}},
     {"\x1b[1\x18" "b", {{'b', 0x30}}},
     {"\x1b[1;5\x1a" "b", {{'b', 0x30}}},
     {"\x1b[" + std::string(40, '1') + "\x18" "b", {{'b', 0x30}}},
@@ -384,12 +402,16 @@ TEST(KeyDecoder, SequenceLongerThanAnyBufferIsTakenAsItComesAndWaitedOnNoLonger)
     EXPECT_EQ(decode_key(&decoder, &digit, 1).key.character, '1') << "after the timeout a digit is a key again";
 }
 
-TEST(KeyDecoder, SequenceBrokenByAControlByteLeavesThatByte) {
-    const unsigned char bytes[] = {0x1B, '[', '1', '\r'};
+// A control inside a sequence is the key decoded, from where it stands; the sequence stays whole
+// before and after it.
+TEST(KeyDecoder, ControlInsideASequenceIsDoneWhereItStands) {
+    const unsigned char bytes[] = {0x1B, '[', '1', '\r', '5'};
     KeyDecoder decoder{};
-    KeyDecodeResult result = decode_key(&decoder, bytes, 4);
-    EXPECT_EQ(result.status, KeyDecodeStatus::swallowed);
-    EXPECT_EQ(result.used, 3);
+    KeyDecodeResult result = decode_key(&decoder, bytes, 5);
+    EXPECT_EQ(result.status, KeyDecodeStatus::key);
+    EXPECT_EQ(result.key.character, 13);
+    EXPECT_EQ(result.at, 3);
+    EXPECT_EQ(result.used, 1);
 }
 
 }  // namespace
