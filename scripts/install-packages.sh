@@ -60,6 +60,8 @@ int main() { return 0; }' -lgtest -lpthread" libgtest-dev
     need "mandoc" "has mandoc" mandoc
     need "GNU screen" "has screen" screen
     need "objdump (binutils)" "has objdump" binutils
+    # The terminfo database's less common terminal types, the key decoder's oracle.
+    need "the terminfo database's terminal types (konsole, putty and the like)" "has infocmp && infocmp konsole >/dev/null 2>&1" ncurses-term
 fi
 if [ "$mode" = fuzz ]; then
     need "clang with its libFuzzer runtime" "CXX=clang++ compiles 'extern \"C\" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }' -fsanitize=fuzzer" "clang libclang-rt-dev"

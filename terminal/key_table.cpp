@@ -102,6 +102,11 @@ constexpr KeySequence key_sequences[] = {
     {SequenceIntroducer::csi, 32, '~', PcKey::f6, KeyShift::shift},
     {SequenceIntroducer::csi, 33, '~', PcKey::f7, KeyShift::shift},
     {SequenceIntroducer::csi, 34, '~', PcKey::f8, KeyShift::shift},
+    // F21-F24, which OpenBSD's console sends for Shift-F9 to Shift-F12.
+    {SequenceIntroducer::csi, 35, '~', PcKey::f9, KeyShift::shift},
+    {SequenceIntroducer::csi, 36, '~', PcKey::f10, KeyShift::shift},
+    {SequenceIntroducer::csi, 37, '~', PcKey::f11, KeyShift::shift},
+    {SequenceIntroducer::csi, 38, '~', PcKey::f12, KeyShift::shift},
     // The Linux console's F1-F5: CSI [ A to CSI [ E.
     {SequenceIntroducer::linux_function, 0, 'A', PcKey::f1, KeyShift::normal},
     {SequenceIntroducer::linux_function, 0, 'B', PcKey::f2, KeyShift::normal},
@@ -109,6 +114,7 @@ constexpr KeySequence key_sequences[] = {
     {SequenceIntroducer::linux_function, 0, 'D', PcKey::f4, KeyShift::normal},
     {SequenceIntroducer::linux_function, 0, 'E', PcKey::f5, KeyShift::normal},
     // rxvt's Shift forms of the editing keys and of F11 and F12, exactly as it sends them.
+    {SequenceIntroducer::rxvt_shift, 1, '$', PcKey::home, KeyShift::shift},
     {SequenceIntroducer::rxvt_shift, 2, '$', PcKey::insert, KeyShift::shift},
     {SequenceIntroducer::rxvt_shift, 3, '$', PcKey::delete_key, KeyShift::shift},
     {SequenceIntroducer::rxvt_shift, 5, '$', PcKey::page_up, KeyShift::shift},
@@ -140,6 +146,9 @@ constexpr KeySequence key_sequences[] = {
     {SequenceIntroducer::ss3, 0, 'y', PcKey::keypad_9, KeyShift::normal},
     {SequenceIntroducer::ss3, 0, 'n', PcKey::keypad_point, KeyShift::normal},
     {SequenceIntroducer::ss3, 0, 'k', PcKey::keypad_plus, KeyShift::normal},
+    // The VT100 keypad's comma, which PuTTY sends for keypad + (xterm for a keypad comma, which
+    // the PC has not).
+    {SequenceIntroducer::ss3, 0, 'l', PcKey::keypad_plus, KeyShift::normal},
     {SequenceIntroducer::ss3, 0, 'm', PcKey::keypad_minus, KeyShift::normal},
     {SequenceIntroducer::ss3, 0, 'j', PcKey::keypad_star, KeyShift::normal},
     {SequenceIntroducer::ss3, 0, 'o', PcKey::keypad_slash, KeyShift::normal},
@@ -180,7 +189,7 @@ bool alt_keystroke(std::uint8_t byte, KeyStroke* key) {
 }
 
 const KeySequence* find_key_sequence(SequenceIntroducer introducer, int number, char final_byte) {
-    if (number == 1 && final_byte != '~') {
+    if (number == 1 && final_byte != '~' && introducer != SequenceIntroducer::rxvt_shift) {
         number = 0;  // CSI 1;5A carries its modifier after a first parameter of 1
     }
     for (const KeySequence& sequence : key_sequences) {

@@ -11,7 +11,7 @@ fail() {
 }
 # A PATH of the tools this machine has, less the package tools.
 mkdir "$work/bin"
-for tool in sh cmake c++ g++ mktemp rm sed cat pkg-config groff mandoc screen objdump id ld as collect2 cc1plus; do
+for tool in sh cmake c++ g++ mktemp rm sed cat pkg-config groff mandoc screen objdump infocmp id ld as collect2 cc1plus; do
     found=$(command -v "$tool" 2>/dev/null) || continue
     ln -s "$found" "$work/bin/$tool"
 done
