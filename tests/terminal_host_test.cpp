@@ -170,6 +170,13 @@ TEST_F(TerminalHostPair, SplitStringsLeakNothingAndAnUnfinishedOneComesBackAsTyp
     EXPECT_EQ(keys, std::string(expected, sizeof expected - 1));
 }
 
+// An unfinished string too long to be typed (a paste, or a report cut off) is skipped only until
+// the time runs out: a key after the pause is read.
+TEST_F(TerminalHostPair, KeyAfterAnUnfinishedLongStringIsRead) {
+    std::string keys = keys_read_by_the_host(this, 1, {{"\x1b]" + std::string(300, 'x'), 150}, {"2", 0}});
+    EXPECT_EQ(keys, std::string("2\x03"));
+}
+
 // Keys typed right after Alt-Shift-P (ESC P, which also opens a control string) are all kept.
 TEST_F(TerminalHostPair, KeysTypedRightAfterAltShiftPAreKept) {
     std::string keys = keys_read_by_the_host(this, 6, {{"\x1bP", 10}, {"John\r", 0}});
