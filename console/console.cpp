@@ -94,18 +94,18 @@ void console_write(Console* console, const char* text) {
 void console_put_char(Console* console, std::uint8_t character) {
     ConsoleScreen* screen = &console->screen;
     switch (character) {
-    case 7:
+    case code_bell:
         ++screen->bells;
         return;
-    case 8:
+    case code_backspace:
         if (screen->column > 1) {
             --screen->column;
         }
         return;
-    case 10:
+    case code_line_feed:
         line_feed(screen);
         return;
-    case 13:
+    case code_enter:
         screen->column = 1;
         return;
     default:

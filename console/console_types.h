@@ -17,3 +17,18 @@ constexpr int screen_rows = 25;
 
 // Light grey on black: what a PC shows at power-on.
 constexpr TextAttribute start_attribute = 7;
+
+// The PC's sixteen colours, a text attribute's foreground; the first eight its background too.
+enum PcColour : std::int16_t {
+    pc_black, pc_blue, pc_green, pc_cyan, pc_red, pc_magenta, pc_brown, pc_light_grey,
+    pc_dark_grey, pc_light_blue, pc_light_green, pc_light_cyan, pc_light_red, pc_light_magenta, pc_yellow, pc_white,
+};
+
+// The character codes that the console and the editors act on rather than show: the bell,
+// Backspace, a line feed and Enter. Their one home; the key decoder, too, keeps a pasted glyph of
+// one of them from acting.
+constexpr std::uint8_t code_bell = 7;
+constexpr std::uint8_t code_backspace = 8;
+constexpr std::uint8_t code_line_feed = 10;
+constexpr std::uint8_t code_enter = 13;
+constexpr std::uint8_t acting_codes[] = {code_bell, code_backspace, code_line_feed, code_enter};

@@ -3,8 +3,6 @@
 
 namespace {
 
-constexpr std::uint8_t backspace = 8;
-constexpr std::uint8_t enter = 13;
 constexpr std::int16_t prefix_length = 2;
 // Where the editor puts a dash by itself: after the area code and after the exchange.
 constexpr std::int16_t first_dash = 5;
@@ -23,11 +21,11 @@ void edit_phone_field(Console* console, char* buffer, std::int16_t column, std::
         if (key.character == 0) {
             continue;
         }
-        if (key.character == enter) {
+        if (key.character == code_enter) {
             buffer[index] = '\0';
             return;
         }
-        if (key.character == backspace) {
+        if (key.character == code_backspace) {
             if (index <= prefix_length) {
                 continue;
             }

@@ -5,8 +5,6 @@
 
 namespace {
 
-constexpr std::uint8_t backspace = 8;
-constexpr std::uint8_t enter = 13;
 constexpr std::uint8_t scan_left = pc_keystroke(PcKey::left).scan;
 constexpr std::uint8_t scan_right = pc_keystroke(PcKey::right).scan;
 
@@ -82,11 +80,11 @@ void edit_text_field(Console* console, char* buffer, std::int16_t width, std::in
     console_goto(console, column, row);
     for (;;) {
         KeyStroke key = console_read_key(console);
-        if (key.character == enter) {
+        if (key.character == code_enter) {
             finish(&field);
             return;
         }
-        if (key.character == backspace) {
+        if (key.character == code_backspace) {
             rub_out(console, &field);
         } else if (key.character != 0) {
             type(console, &field, key.character);

@@ -2,23 +2,20 @@
 #include "form/capability_checklist.h"
 
 #include "console/screen_helpers.h"
+#include "form/form_colours.h"
 
 namespace {
 
-constexpr TextAttribute white_on_black = 15;
-constexpr std::int16_t light_cyan = 11;
-constexpr std::int16_t yellow = 14;
-constexpr std::int16_t black = 0;
 constexpr std::int16_t label_column = 5;
 constexpr std::int16_t mark_column = 6;  // the blank inside the label's "[ ]"
 
 void toggle(Console* console, ApplicationRecord* record, int index) {
     std::int16_t row = static_cast<std::int16_t>(capability_table[index].row);
     if (record->capabilities[index]) {
-        print_at(console, " ", mark_column, row, black, black);
+        print_at(console, " ", mark_column, row, cleared_mark_colour, form_background);
         record->capabilities[index] = false;
     } else {
-        print_at(console, "X", mark_column, row, yellow, black);
+        print_at(console, "X", mark_column, row, mark_colour, form_background);
         record->capabilities[index] = true;
     }
 }
@@ -26,13 +23,14 @@ void toggle(Console* console, ApplicationRecord* record, int index) {
 }  // namespace
 
 void run_capability_checklist(Console* console, ApplicationRecord* record) {
-    console_set_attribute(console, white_on_black);
+    console_set_attribute(console, checklist_clear_attribute);
     console_clear(console);
-    print_at(console, "Choose your BBS's options:", 1, 1, light_cyan, black);
+    print_at(console, "Choose your BBS's options:", 1, 1, checklist_text_colour, form_background);
     for (const Capability& capability : capability_table) {
-        print_at(console, capability.label, label_column, static_cast<std::int16_t>(capability.row), light_cyan, black);
+        print_at(console, capability.label, label_column, static_cast<std::int16_t>(capability.row),
+                 checklist_text_colour, form_background);
     }
-    print_at(console, "    Q. Quit and save options", label_column, 13, light_cyan, black);
+    print_at(console, "    Q. Quit and save options", label_column, 13, checklist_text_colour, form_background);
     console_hide_cursor(console);
     for (;;) {
         std::uint8_t key = console_read_char(console);

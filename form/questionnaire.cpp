@@ -4,6 +4,7 @@
 #include "console/screen_helpers.h"
 #include "fields/phone_field.h"
 #include "fields/text_field.h"
+#include "form/form_colours.h"
 
 namespace {
 
@@ -13,9 +14,6 @@ struct Question {
     std::int16_t width;
     char* (*field)(ApplicationRecord*);  // nullptr: the phone number, with its own editor
 };
-
-constexpr std::int16_t light_green = 10;
-constexpr std::int16_t black = 0;
 
 constexpr Question questions[] = {
     {"What is your full name:", 1, full_name_capacity, [](ApplicationRecord* r) { return r->full_name; }},
@@ -38,7 +36,7 @@ void ask_questions(Console* console, ApplicationRecord* record) {
     console_clear(console);
     bool first = true;
     for (const Question& question : questions) {
-        print_at(console, question.prompt, 1, question.prompt_row, light_green, black);
+        print_at(console, question.prompt, 1, question.prompt_row, prompt_colour, form_background);
         draw_field_bar(console, question.width);
         std::int16_t field_row = static_cast<std::int16_t>(question.prompt_row + 1);
         if (question.field == nullptr) {

@@ -2,6 +2,7 @@
 #include "form/title_menu.h"
 
 #include "console/screen_helpers.h"
+#include "form/form_colours.h"
 
 namespace {
 
@@ -12,15 +13,11 @@ struct MenuText {
     int foreground;
 };
 
-constexpr int yellow = 14;
-constexpr int light_green = 10;
-constexpr int black = 0;
-
 constexpr MenuText menu_texts[] = {
-    {"Orvane Application Generator v1.1", 25, 1, yellow},
-    {"1. Fill Out Application", 5, 5, light_green},
-    {"2. Quit to DOS", 5, 6, light_green},
-    {"Choose:", 1, 8, light_green},
+    {"Orvane Application Generator v1.1", 25, 1, title_colour},
+    {"1. Fill Out Application", 5, 5, menu_colour},
+    {"2. Quit to DOS", 5, 6, menu_colour},
+    {"Choose:", 1, 8, menu_colour},
 };
 
 }  // namespace
@@ -29,7 +26,7 @@ bool run_title_menu(Console* console) {
     console_clear(console);
     for (const MenuText& line : menu_texts) {
         print_at(console, line.text, static_cast<std::int16_t>(line.column), static_cast<std::int16_t>(line.row),
-                 static_cast<std::int16_t>(line.foreground), black);
+                 static_cast<std::int16_t>(line.foreground), form_background);
     }
     std::uint8_t choice = console_read_char(console);
     if (choice == 0) {

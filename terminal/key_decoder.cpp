@@ -20,10 +20,6 @@ constexpr int most_parameters = 4;
 // An X10 mouse report: CSI M and three values, button, column and row.
 constexpr int mouse_report_values = 3;
 
-// The PC codes that the console and the editors act on rather than show (bell, backspace, line
-// feed, carriage return): a glyph that comes as UTF-8 and stands for one of them is no key.
-constexpr unsigned char acting_codes[] = {7, 8, 10, 13};
-
 // What a byte does in a state.
 enum class Act : std::uint8_t {
     // Ground.

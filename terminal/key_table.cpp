@@ -29,15 +29,15 @@ struct ControlByte {
 
 constexpr ControlByte control_bytes[] = {
     {0x00, {0x00, 0x03}},  // Ctrl-@ is Ctrl-2
-    {0x08, {0x08, scan_backspace}},
+    {0x08, {code_backspace, scan_backspace}},
     {0x09, {0x09, 0x0F}},  // Tab
-    {0x0D, {0x0D, scan_enter}},
+    {0x0D, {code_enter, scan_enter}},
     {0x1B, {0x1B, 0x01}},  // Escape
     {0x1C, {0x1C, 0x2B}},  // Ctrl-backslash
     {0x1D, {0x1D, 0x1B}},  // Ctrl-]
     {0x1E, {0x1E, 0x07}},  // Ctrl-^
     {0x1F, {0x1F, 0x0C}},  // Ctrl-_
-    {0x7F, {0x08, scan_backspace}},  // as most terminals send Backspace
+    {0x7F, {code_backspace, scan_backspace}},  // as most terminals send Backspace
 };
 
 // Alt keystrokes other than Alt with a letter, which gives 0 and the letter's scan code.
