@@ -8,7 +8,7 @@
 #include "console/cp437_glyphs.h"
 #include "files/file_replacement.h"
 #include "files/write_loop.h"
-#include "form/exit_status.h"
+#include "console/exit_statuses.h"
 #include "signals/signal_handlers.h"
 
 namespace {
@@ -29,7 +29,7 @@ void append(FileText* text, const char* part) {
 }
 
 // The tokens of the capabilities that are on, in the file's order. The summary puts a blank before
-// each; each ends in a comma but the last in that order (ZYX), which ends its line.
+// each; each ends in a comma but ZYX's, which ends its line.
 void append_capabilities(FileText* text, const ApplicationRecord* record, bool summary) {
     for (int position = 1; position <= capability_count; ++position) {
         for (int index = 0; index < capability_count; ++index) {
@@ -38,7 +38,7 @@ void append_capabilities(FileText* text, const ApplicationRecord* record, bool s
             }
             append(text, summary ? " " : "");
             append(text, capability_table[index].token);
-            append(text, position == capability_count ? "\n" : ",");
+            append(text, capability_table[index].ends_line ? "\n" : ",");
         }
     }
 }

@@ -25,5 +25,5 @@ struct ApplicationRecord {
     char state[state_capacity + 1];
     char reason[reason_capacity + 1];
     char file_name[file_name_capacity + 1];
-    bool capabilities[capability_count];  // by capability table row, A to I
+    bool capabilities[capability_count];  // by capability table row, in letter order
 };

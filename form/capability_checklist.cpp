@@ -30,7 +30,8 @@ void run_capability_checklist(Console* console, ApplicationRecord* record) {
         print_at(console, capability.label, label_column, static_cast<std::int16_t>(capability.row),
                  checklist_text_colour, form_background);
     }
-    print_at(console, "    Q. Quit and save options", label_column, 13, checklist_text_colour, form_background);
+    print_at(console, "    Q. Quit and save options", label_column, capability_quit_row, checklist_text_colour,
+             form_background);
     console_hide_cursor(console);
     for (;;) {
         std::uint8_t key = console_read_char(console);

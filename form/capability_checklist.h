@@ -1,4 +1,4 @@
-// The capability checklist: nine check boxes toggled by letter, ended by Q.
+// The capability checklist: a check box for each capability, toggled by its letter, ended by Q.
 #pragma once
 
 #include "console/console.h"

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "console/console.h"
-#include "form/exit_status.h"
+#include "console/exit_statuses.h"
 #include "files/file_calls.h"
 
 // The application file goes through calls.

@@ -2,14 +2,11 @@
 #pragma once
 
 #include "console/console.h"
+#include "console/exit_statuses.h"
 #include "terminal/key_decoder.h"
 #include "terminal/output_buffer.h"
 #include "terminal/terminal_owner.h"
 #include "terminal/terminal_view.h"
-
-// Exit statuses of the host layer's own.
-constexpr int exit_status_no_terminal = 2;
-constexpr int exit_status_terminal_lost = 3;
 
 constexpr int input_buffer_capacity = 4096;
 // A read always has room: the decoder decides before the bytes it waits on fill the buffer.

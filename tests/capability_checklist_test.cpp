@@ -26,6 +26,14 @@ protected:
         }
         return on;
     }
+    // The flags with the capabilities of these letters on, as flags() shows them.
+    static std::string flags_of(const std::string& letters) {
+        std::string on;
+        for (const Capability& capability : capability_table) {
+            on += letters.find(capability.letter) != std::string::npos ? capability.letter : '.';
+        }
+        return on;
+    }
     KeyScript script;
     Console console;
     ApplicationRecord record;
@@ -46,19 +54,34 @@ TEST_F(Checklist, ScreenListsEveryCapabilityInCyanAndHidesTheCursor) {
     EXPECT_EQ(screen_text(&console, 2), std::string(80, ' '));
     EXPECT_EQ(screen_text(&console, 12), std::string(80, ' '));
     EXPECT_FALSE(console.screen.cursor_visible);
-    EXPECT_EQ(flags(), ".........");
+    EXPECT_EQ(flags(), flags_of(""));
 }
 
 TEST_F(Checklist, LettersToggleInEitherCaseUntilTheFirstQ) {
+    // Every letter of the table, in either case by turns; and the letters past the table's last.
+    std::string every;
+    std::string letters;
+    std::string others;
+    for (const Capability& capability : capability_table) {
+        every += every.size() % 2 == 0 ? capability.letter : static_cast<char>(capability.letter - 'A' + 'a');
+        letters += capability.letter;
+    }
+    for (char letter = static_cast<char>(capability_table[capability_count - 1].letter + 1); letter <= 'Z'; ++letter) {
+        others += letter == 'Q' ? "" : std::string(1, letter);
+    }
     const struct {
-        const char* typed;
-        const char* flags;
+        std::string typed;
+        std::string flags;
     } cases[] = {
-        {"q", "........."},       {"abcdQ", "ABCD....."}, {"ehiq", "....E..HI"}, {"aAq", "........."},
-        {"AbCdEfGhIq", "ABCDEFGHI"}, {"jzP19\r\x1b\b q", "........."},
+        {"q", flags_of("")},
+        {"abcdQ", flags_of("ABCD")},
+        {"ehiq", flags_of("EHI")},
+        {"aAq", flags_of("")},
+        {every + "q", flags_of(letters)},
+        {others + "19\r\x1b\b q", flags_of("")},
     };
     for (const auto& test : cases) {
-        run(keys_of(test.typed));
+        run(keys_of(test.typed.c_str()));
         EXPECT_EQ(flags(), test.flags) << test.typed;
     }
 }
@@ -69,7 +92,7 @@ TEST_F(Checklist, TakesNoKeyAfterItsQ) {
     record = ApplicationRecord{};
     run_capability_checklist(&console, &record);
     EXPECT_EQ(script.next, 1u);
-    EXPECT_EQ(flags(), ".........");
+    EXPECT_EQ(flags(), flags_of(""));
 }
 
 TEST_F(Checklist, MarksAreYellowXAndBlackBlank) {
@@ -84,7 +107,7 @@ TEST_F(Checklist, MarksAreYellowXAndBlackBlank) {
 TEST_F(Checklist, KeysWithoutACharacterNeverActAsLetters) {
     // As characters these scan codes would be H, Q, P, G, I and D.
     run({{0, 0x48}, {0, 0x51}, {0, 0x50}, {0, 0x47}, {0, 0x49}, {0, 0x44}, {'q', 0x10}});
-    EXPECT_EQ(flags(), ".........");
+    EXPECT_EQ(flags(), flags_of(""));
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "form/command_line.h"
-#include "form/exit_status.h"
+#include "console/exit_statuses.h"
 #include "terminal/terminal_host.h"
 
 namespace {
