@@ -33,7 +33,8 @@ constexpr int capability_count = static_cast<int>(std::size(capability_table));
 constexpr int capability_quit_row = 13;
 
 // Letters from A on, one row each from 3 down to above the quit line, each label beginning with
-// its box and letter; every output position once; one token ending its line (ZYX's).
+// its box and letter; every output position once; one token ending its line (ZYX's), the last in
+// the file, so that the file still ends with it.
 constexpr bool capability_table_holds_together() {
     bool positions[capability_count + 1] = {};
     int line_endings = 0;
@@ -45,10 +46,13 @@ constexpr bool capability_table_holds_together() {
             return false;
         }
         positions[row.output_position] = true;
+        if (row.ends_line && row.output_position != capability_count) {
+            return false;
+        }
         line_endings += row.ends_line ? 1 : 0;
     }
     return line_endings == 1;
 }
 static_assert(capability_table_holds_together(),
               "letters A on, rows 3 on above the quit line, labels with their letter, each output position once, "
-              "one token ending its line");
+              "one token ending its line, listed last in the file");

@@ -52,7 +52,9 @@ TEST_F(Checklist, ScreenListsEveryCapabilityInCyanAndHidesTheCursor) {
     EXPECT_EQ(console_cell(&console, 9, 13).character, 'Q');
     EXPECT_EQ(console_cell(&console, 1, 2).attribute, 15);
     EXPECT_EQ(screen_text(&console, 2), std::string(80, ' '));
-    EXPECT_EQ(screen_text(&console, 12), std::string(80, ' '));
+    for (int row = capability_table[capability_count - 1].row + 1; row < capability_quit_row; ++row) {
+        EXPECT_EQ(screen_text(&console, row), std::string(80, ' ')) << "row " << row;
+    }
     EXPECT_FALSE(console.screen.cursor_visible);
     EXPECT_EQ(flags(), flags_of(""));
 }

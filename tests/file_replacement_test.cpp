@@ -179,7 +179,7 @@ TEST_F(FileReplacement, SparseOldFileIsCopiedWithItsHoles) {
     if (status_of("Smith.app").st_blocks * 512 >= (1 << 20)) {
         GTEST_SKIP() << "this file system keeps no holes";
     }
-    std::string old_content = read_whole_file("Smith.app");
+    std::string content_before = read_whole_file("Smith.app");
     ASSERT_EQ(link("Smith.app", "Other.app"), 0);  // rewritten in place, beside a copy
     for (bool put_back : {false, true}) {
         static blkcnt_t copy_blocks;
@@ -210,7 +210,7 @@ TEST_F(FileReplacement, SparseOldFileIsCopiedWithItsHoles) {
         if (put_back) {
             EXPECT_EQ(replacement.result, ReplaceResult::not_written);
             EXPECT_LT(status_of("Smith.app").st_blocks * 512, 1 << 20);
-            EXPECT_TRUE(read_whole_file("Smith.app") == old_content) << "the old content is not back";
+            EXPECT_TRUE(read_whole_file("Smith.app") == content_before) << "the old content is not back";
         } else {
             EXPECT_EQ(replacement.result, ReplaceResult::written);
             EXPECT_EQ(read_whole_file("Smith.app"), new_content);
