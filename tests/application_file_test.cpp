@@ -64,6 +64,12 @@ protected:
         }
     }
 
+    // An earlier run's Smith.app, with this content.
+    static void write_old_application(const std::string& content) {
+        std::ofstream old("Smith.app", std::ios::binary);
+        old << content;
+    }
+
     // What a pipe's reader gets once its writing end is closed.
     static std::string drain(int pipe_fds[2]) {
         close(pipe_fds[1]);
@@ -168,10 +174,7 @@ TEST_F(ApplicationFile, AnswersAreValuesNeverFormats) {
 }
 
 TEST_F(ApplicationFile, ExistingFileIsReplaced) {
-    {
-        std::ofstream old("Smith.app", std::ios::binary);
-        old << std::string(5000, 'o');
-    }
+    write_old_application(std::string(5000, 'o'));
     ApplicationRecord record = example_record("2400", {});
     ASSERT_EQ(write_file(&record), 0);
     EXPECT_EQ(read_whole_file("Smith.app"), std::string(summary_lines) + "Flags     :\n" + node_list_start + "2400,");
@@ -234,10 +237,7 @@ TEST_F(ApplicationFile, EachCauseGivesItsLine) {
         {"rename", EIO, "Error writing file."},
     };
     for (const auto& test : cases) {
-        {
-            std::ofstream old("Smith.app", std::ios::binary);
-            old << "the old application";
-        }
+        write_old_application("the old application");
         failing_call = test.call;
         failing_errno = test.error;
         FileCalls calls = calls_failing();
@@ -254,10 +254,7 @@ TEST_F(ApplicationFile, EachCauseGivesItsLine) {
 // an earlier run, which is left, named below an error or, on a success, on standard error, so that
 // standard output then holds the name alone.
 TEST_F(ApplicationFile, KeptCopiesAreNamedBelowTheErrorOrOnStandardError) {
-    {
-        std::ofstream old("Smith.app", std::ios::binary);
-        old << "the old application";
-    }
+    write_old_application("the old application");
     ASSERT_EQ(link("Smith.app", "Other.app"), 0);  // rewritten in place, beside a copy
     FileCalls calls = *system_file_calls();
     static int flushes;
@@ -286,10 +283,7 @@ TEST_F(ApplicationFile, KeptCopiesAreNamedBelowTheErrorOrOnStandardError) {
 // NAME~ as a second name of the file itself is no earlier copy: the in-place rewrite it calls for
 // cannot take that name, and the line below the error says what it is.
 TEST_F(ApplicationFile, SecondNameOfTheFileAtTheCopysNameIsNamedAsSuch) {
-    {
-        std::ofstream old("Smith.app", std::ios::binary);
-        old << "the old application";
-    }
+    write_old_application("the old application");
     ASSERT_EQ(link("Smith.app", "Smith.app~"), 0);
     ApplicationRecord record = example_record("2400", {});
     EXPECT_EQ(write_file(&record), 1);
@@ -302,10 +296,7 @@ TEST_F(ApplicationFile, SecondNameOfTheFileAtTheCopysNameIsNamedAsSuch) {
 // A file another program puts at NAME~ while the old file is rewritten in place is not this run's
 // copy: it is left, and said so.
 TEST_F(ApplicationFile, FilePutAtTheCopysNameMeanwhileIsLeftAndNamed) {
-    {
-        std::ofstream old("Smith.app", std::ios::binary);
-        old << "the old application";
-    }
+    write_old_application("the old application");
     ASSERT_EQ(link("Smith.app", "Other.app"), 0);
     FileCalls calls = *system_file_calls();
     calls.truncate = [](int fd, off_t length) {
@@ -387,10 +378,7 @@ TEST_F(ApplicationFile, NameTakenByWhatIsNoRegularFileIsRefusedAndLeftAsItWas) {
 }
 
 TEST_F(ApplicationFile, FailedWriteLeavesTheOldFileWholeAndNoTemporary) {
-    {
-        std::ofstream old("Smith.app", std::ios::binary);
-        old << "the old application";
-    }
+    write_old_application("the old application");
     // A file-size limit below the new content: the write fails part-way, as on a full disk.
     rlimit before{};
     getrlimit(RLIMIT_FSIZE, &before);
@@ -407,10 +395,7 @@ TEST_F(ApplicationFile, FailedWriteLeavesTheOldFileWholeAndNoTemporary) {
 }
 
 TEST_F(ApplicationFile, ReplacementKeepsThePermissionBitsAndANewFileTakesTheUmask) {
-    {
-        std::ofstream old("Smith.app", std::ios::binary);
-        old << "old";
-    }
+    write_old_application("old");
     ASSERT_EQ(chmod("Smith.app", 0640), 0);
     ApplicationRecord record = example_record("2400", {});
     ASSERT_EQ(write_file(&record), 0);
@@ -428,10 +413,7 @@ TEST_F(ApplicationFile, ReplacementKeepsThePermissionBitsAndANewFileTakesTheUmas
 }
 
 TEST_F(ApplicationFile, UnwritableFileIsAnOpeningErrorInAWritableDirectory) {
-    {
-        std::ofstream old("Smith.app", std::ios::binary);
-        old << "read only";
-    }
+    write_old_application("read only");
     ASSERT_EQ(chmod("Smith.app", 0444), 0);
     // The directory lets anyone replace the file by renaming over it; only its own bits forbid it.
     ASSERT_EQ(chmod(".", 0777), 0);

@@ -269,6 +269,21 @@ struct CaseRun {
         }
     }
 
+    // In the background: stopped there with nothing drawn since the shell's output reached
+    // `since`, then brought back with fg, its screen drawn whole, and the run finished.
+    void stopped_in_the_background_then_fg(size_t since, const char* if_not_stopped) {
+        if (!wait_state('T')) {
+            fail(if_not_stopped);
+            return;
+        }
+        wait_idle(200);
+        shell_settle(&shell);
+        expect_nothing_drawn_since(since, "in the background");
+        shell_type(&shell, "fg\n");
+        wait_for_phase_screen("at fg");
+        finish(0);
+    }
+
     // Stopped by the event, then bg and fg typed into the shell.
     void stop_then_bg_then_fg() {
         size_t before_stop = shell.output.size();
@@ -308,16 +323,7 @@ struct CaseRun {
             shell_prompt_after(shell.output.size(), "after wait");
             return;
         }
-        if (!wait_state('T')) {
-            fail("not stopped again in the background");
-            return;
-        }
-        wait_idle(200);
-        shell_settle(&shell);
-        expect_nothing_drawn_since(stopped, "in the background");
-        shell_type(&shell, "fg\n");
-        wait_for_phase_screen("at fg");
-        finish(0);
+        stopped_in_the_background_then_fg(stopped, "not stopped again in the background");
     }
 
     void run_foreground() {
@@ -382,16 +388,7 @@ struct CaseRun {
         expect_nothing_drawn_since(stopped, "while stopped");
         shell_type(&shell, "bg\n");
         shell_prompt_after(stopped, "after bg");
-        if (!wait_state('T')) {
-            fail("not stopped again in the background");
-            return;
-        }
-        wait_idle(200);
-        shell_settle(&shell);
-        expect_nothing_drawn_since(stopped, "in the background");
-        shell_type(&shell, "fg\n");
-        wait_for_phase_screen("at fg");
-        finish(0);
+        stopped_in_the_background_then_fg(stopped, "not stopped again in the background");
     }
 
     // The terminal handed over, the name's write waiting on a full FIFO: stopped, put in the
@@ -485,16 +482,7 @@ struct CaseRun {
             expect_status(2);
             return;
         }
-        if (!wait_state('T')) {
-            fail("not stopped in the background");
-            return;
-        }
-        wait_idle(200);
-        shell_settle(&shell);
-        expect_nothing_drawn_since(0, "started in the background");
-        shell_type(&shell, "fg\n");
-        wait_for_phase_screen("at fg");
-        finish(0);
+        stopped_in_the_background_then_fg(0, "not stopped in the background");
     }
 
     // From a script that ends: the program drew while the script's shell had the terminal, then

@@ -38,6 +38,24 @@ protected:
         EXPECT_EQ(read_whole_file(directory + "/Smith.app"), worked_example_file);
     }
 
+#ifdef PR_SET_CHILD_SUBREAPER
+    // Started as an orphaned background job, waited for by this process as its subreaper: it
+    // must end with status 2 within the deadline.
+    void run_orphaned_to_status_two(PtyOptions options) {
+        ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+        options.orphaned_background_job = true;
+        start(options);
+        int status = 0;
+        bool ended =
+            session.program_pid > 0 && wait_for_child(session.program_pid, &status, 3000, "the orphaned program");
+        prctl(PR_SET_CHILD_SUBREAPER, 0);
+        ASSERT_TRUE(ended);
+        session.program_pid = -1;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << "wait status " << status;
+        pty_session_settle(&session, 20);
+    }
+#endif
+
     std::string directory = make_temporary_directory();
     PtySession session;
     bool session_open = false;
@@ -83,18 +101,9 @@ TEST_F(JobRun, WithStandardErrorClosedTheLineNeverReachesTheTerminal) {
 #ifndef PR_SET_CHILD_SUBREAPER
     GTEST_SKIP() << "no subreaper here to wait for an orphaned program";
 #else
-    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
     PtyOptions options;
-    options.orphaned_background_job = true;
     options.close_standard_error = true;
-    start(options);
-    int status = 0;
-    bool ended = session.program_pid > 0 && wait_for_child(session.program_pid, &status, 3000, "the orphaned program");
-    prctl(PR_SET_CHILD_SUBREAPER, 0);
-    ASSERT_TRUE(ended);
-    session.program_pid = -1;
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << "wait status " << status;
-    pty_session_settle(&session, 20);
+    ASSERT_NO_FATAL_FAILURE(run_orphaned_to_status_two(options));
     EXPECT_EQ(session.output, "") << "the terminal got a line";
 #endif
 }
@@ -146,17 +155,7 @@ TEST_F(JobRun, OrphanedInTheBackgroundItEndsWithStatusTwo) {
 #ifndef PR_SET_CHILD_SUBREAPER
     GTEST_SKIP() << "no subreaper here to wait for an orphaned program";
 #else
-    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
-    PtyOptions options;
-    options.orphaned_background_job = true;
-    start(options);
-    int status = 0;
-    bool ended = session.program_pid > 0 && wait_for_child(session.program_pid, &status, 3000, "the orphaned program");
-    prctl(PR_SET_CHILD_SUBREAPER, 0);
-    ASSERT_TRUE(ended);
-    session.program_pid = -1;
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << "wait status " << status;
-    pty_session_settle(&session, 20);
+    ASSERT_NO_FATAL_FAILURE(run_orphaned_to_status_two(PtyOptions{}));
     EXPECT_NE(session.output.find("this background one cannot be stopped"), std::string::npos) << session.output;
     EXPECT_EQ(session.output.find("\x1b"), std::string::npos) << "nothing is drawn";
     EXPECT_EQ(pty_mode_differences(&session), "");
