@@ -1,6 +1,7 @@
 // Replacing a file through its record of calls: the order on disk, every call of every path made
 // to fail and the process killed at every call, the rollback after the file was swapped, and the
 // signals during the write.
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "files/system_file_calls.h"
+#include "signals/signal_record.h"
 #include "signals/signal_roles.h"
 #include "tests/deadlines.h"
 #include "tests/replacement_fixture.h"
@@ -214,6 +216,7 @@ protected:
         EXPECT_TRUE(!has_temporary(listing) || failed_unlink) << context << ": " << listing;
         EXPECT_TRUE(only_temporaries_beside(listing)) << context << ": " << listing;
         expect_every_descriptor_closed(context);
+        expect_nothing_left_for_a_fault(context);
     }
 
     // After a kill: the old content whole under the name or in the kept copy, or the new one whole
@@ -265,8 +268,18 @@ protected:
         FileCalls calls = planned_calls();
         EXPECT_EQ(replace(&calls).result, ReplaceResult::written);
         expect_every_descriptor_closed("a clean run");
+        expect_nothing_left_for_a_fault("a clean run");
+        clean_log = plan.log;
         return plan.count;
     }
+
+    // Once the replacement has returned, a fault signal has no temporary to remove: its name may
+    // be another file's by then.
+    static void expect_nothing_left_for_a_fault(const std::string& context) {
+        EXPECT_FALSE(signal_record.file.disposable.load()) << context << ": a temporary still published";
+    }
+
+    static std::vector<std::string> clean_log;
 
     // Every descriptor the replacement opened, it closed, whatever failed.
     static void expect_every_descriptor_closed(const std::string& context) {
@@ -335,11 +348,14 @@ TEST_F(ReplacementCalls, InPlaceCopyIsOnDiskUnderItsNameBeforeTheOldFileIsTouche
     EXPECT_EQ(list_files("."), "Other.app Smith.app");
 }
 
-// The calls whose failure still lets the file be written, each way; any other that fails leaves it
-// unwritten.
+std::vector<std::string> ReplacementCalls::clean_log;
+
+// The calls whose failure still lets the file be written, each way, wherever they come or only the
+// last time; any other that fails leaves it unwritten.
 struct HarmlessFailure {
     Way way;
     const char* entry;
+    bool only_the_last = false;
 };
 constexpr HarmlessFailure harmless_failures[] = {
     // The look for an earlier copy: none is said.
@@ -353,9 +369,11 @@ constexpr HarmlessFailure harmless_failures[] = {
     {Way::renamed, "open directory"},
     {Way::renamed, "flush directory"},
     {Way::renamed, "close directory"},
-    {Way::in_place, "open directory"},
-    {Way::in_place, "flush directory"},
-    {Way::in_place, "close directory"},
+    // In place, the first time is the copy's name going to disk, which must before the old file is
+    // cut.
+    {Way::in_place, "open directory", true},
+    {Way::in_place, "flush directory", true},
+    {Way::in_place, "close directory", true},
     // The old file only read, then left for the renamed temporary.
     {Way::renamed, "close Smith.app"},
     // An attribute check that cannot tell, or a mode the temporary did not take: rewritten in
@@ -373,9 +391,12 @@ constexpr HarmlessFailure harmless_failures[] = {
     {Way::in_place, "unlink Smith.app~"},
 };
 
-bool failure_is_harmless(Way way, const std::string& entry) {
+// Whether the failing call, the clean run's call at index, is one of those above.
+bool failure_is_harmless(Way way, const std::vector<std::string>& log, size_t index) {
+    const std::string& entry = log[index];
+    bool last = std::find(log.begin() + static_cast<std::ptrdiff_t>(index) + 1, log.end(), entry) == log.end();
     for (const HarmlessFailure& harmless : harmless_failures) {
-        if (harmless.way == way && entry == harmless.entry) {
+        if (harmless.way == way && entry == harmless.entry && (last || !harmless.only_the_last)) {
             return true;
         }
     }
@@ -396,7 +417,7 @@ TEST_F(ReplacementCalls, EveryCallFailingKeepsTheOldContent) {
                                       std::strerror(error);
                 expect_failure_kept_the_promise(way.way, replacement, context);
                 EXPECT_TRUE(replacement.result != ReplaceResult::written ||
-                            failure_is_harmless(way.way, plan.log[static_cast<size_t>(failing - 1)]))
+                            failure_is_harmless(way.way, clean_log, static_cast<size_t>(failing - 1)))
                     << context << ": written all the same\n" << log_text();
             }
         }
@@ -650,6 +671,30 @@ TEST_F(ReplacementCalls, NameTooLongForItsNeighboursIsRefused) {
     EXPECT_EQ(list_files("."), "");
 }
 
+// A file the user may write but not read, that only a rewrite in place keeps whole (it has a
+// second link), cannot be copied first: it is refused, nothing changed and nothing left open.
+TEST_F(ReplacementCalls, WriteOnlyFileThatMustBeRewrittenInPlaceIsRefusedUntouched) {
+    set_up(Way::in_place);
+    start_plan();
+    FileCalls calls = planned_calls();
+    calls.open = [](const char* path, int flags, mode_t mode) {
+        if (std::strcmp(path, "Smith.app") == 0 && (flags & O_ACCMODE) == O_RDWR) {
+            errno = EACCES;  // as its mode 0200 gives anyone but root
+            return -1;
+        }
+        int fd = real()->open(path, flags, mode);
+        if (fd >= 0) {
+            plan.opened[fd] = label_of(path);
+        }
+        return fd;
+    };
+    EXPECT_EQ(replace(&calls).result, ReplaceResult::not_opened);
+    EXPECT_EQ(read_whole_file("Smith.app"), old_content);
+    EXPECT_EQ(list_files("."), "Other.app Smith.app");
+    expect_every_descriptor_closed("write-only, in place");
+    expect_nothing_left_for_a_fault("write-only, in place");
+}
+
 // A copy that meets the old file's end before the size it had (another program cut it meanwhile)
 // ends there, rather than reading on for ever.
 TEST_F(ReplacementCalls, CopyThatMeetsTheEndEarlyEnds) {
@@ -725,11 +770,13 @@ TEST_F(ReplacementCalls, PutBackAfterTheFileWasSwappedLeavesTheCopy) {
         pid_t child = fork();
         if (child == 0) {
             Replacement replacement = replace(&calls);
-            _exit(replacement.result == ReplaceResult::not_written && replacement.copy_kept ? 0 : 1);
+            bool kept = replacement.result == ReplaceResult::not_written && replacement.copy_kept;
+            _exit(!kept ? 1 : !plan.opened.empty() ? 2 : 0);
         }
         int status = 0;
         ASSERT_TRUE(wait_for_child(child, &status, 5000, "the put-back onto a swapped file"));
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "not written, the copy kept: " << status;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 1) << "not written, the copy kept: " << status;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 2) << "a descriptor left open";
         EXPECT_EQ(read_whole_file("Smith.app~"), old_content);
         if (!fifo) {
             EXPECT_EQ(read_whole_file("Smith.app"), "another file");
@@ -738,24 +785,59 @@ TEST_F(ReplacementCalls, PutBackAfterTheFileWasSwappedLeavesTheCopy) {
     }
 }
 
-// A put-back that fails leaves the copy and says so.
+// A put-back that fails leaves the copy and says so: the file's flushes failing once the cut is on
+// disk, or every write to the file, the old content's too, while its flushes still work.
 TEST_F(ReplacementCalls, FailedPutBackKeepsTheCopy) {
-    set_up(Way::in_place);
-    start_plan();
-    FileCalls calls = planned_calls();
-    calls.flush_to_disk = [](int fd) {
-        static int flushes_of_the_file = 0;
-        if (label_of(fd) == "Smith.app" && ++flushes_of_the_file >= 2) {
-            errno = EIO;  // the cut goes to disk, nothing after it
-            return -1;
+    for (bool every_write : {false, true}) {
+        set_up(Way::in_place);
+        start_plan();
+        FileCalls calls = planned_calls();
+        static int flushes_of_the_file;
+        flushes_of_the_file = 0;
+        if (every_write) {
+            calls.write = [](int fd, const void* bytes, size_t count) -> ssize_t {
+                if (label_of(fd) == "Smith.app") {
+                    errno = EIO;
+                    return -1;
+                }
+                return real()->write(fd, bytes, count);
+            };
+        } else {
+            calls.flush_to_disk = [](int fd) {
+                if (label_of(fd) == "Smith.app" && ++flushes_of_the_file >= 2) {
+                    errno = EIO;
+                    return -1;
+                }
+                return real()->flush_to_disk(fd);
+            };
         }
-        return real()->flush_to_disk(fd);
-    };
-    Replacement replacement = replace(&calls);
-    EXPECT_EQ(replacement.result, ReplaceResult::not_written);
-    EXPECT_TRUE(replacement.copy_kept);
-    EXPECT_EQ(read_whole_file("Smith.app~"), old_content);
-    EXPECT_EQ(list_files("."), "Other.app Smith.app Smith.app~");
+        Replacement replacement = replace(&calls);
+        const char* context = every_write ? "every write failing" : "flushes failing";
+        EXPECT_EQ(replacement.result, ReplaceResult::not_written) << context;
+        EXPECT_TRUE(replacement.copy_kept) << context;
+        EXPECT_EQ(read_whole_file("Smith.app~"), old_content) << context;
+        EXPECT_EQ(list_files("."), "Other.app Smith.app Smith.app~") << context;
+    }
+}
+
+// The old file swapped for another file of the same file system between the look and the open (a
+// rename by another program): that file is refused untouched, whichever way the old one would
+// have gone.
+TEST_F(ReplacementCalls, FileSwappedAfterTheLookIsRefusedUntouched) {
+    for (const WayCase& way : {ways[1], ways[2]}) {
+        set_up(way.way);
+        write_old("Swapped.app", "another file");
+        start_plan();
+        plan.before = [](const std::string& entry) {
+            if (entry == "open Smith.app") {
+                rename("Swapped.app", "Smith.app");
+            }
+        };
+        FileCalls calls = planned_calls();
+        EXPECT_EQ(replace(&calls).result, ReplaceResult::not_opened) << way.name;
+        EXPECT_EQ(read_whole_file("Smith.app"), "another file") << way.name;
+        expect_every_descriptor_closed(way.name);
+    }
 }
 
 // A fault signal during the write removes a temporary holding the new content, then ends the
