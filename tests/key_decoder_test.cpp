@@ -7,55 +7,9 @@
 
 #include "terminal/key_decoder.h"
 #include "tests/case_names.h"
+#include "tests/decoded_keys.h"
 
 namespace {
-
-// Feeds chunks as a terminal would deliver them, the timeout passing at each empty one and at the
-// end: the keys that result.
-std::vector<KeyStroke> decode_chunks(const std::vector<std::string>& chunks) {
-    std::vector<KeyStroke> keys;
-    std::string pending;
-    KeyDecoder decoder{};
-    auto drain = [&](bool timed_out) {
-        while (!pending.empty()) {
-            const unsigned char* bytes = reinterpret_cast<const unsigned char*>(pending.data());
-            int length = static_cast<int>(pending.size());
-            KeyDecodeResult result =
-                timed_out ? decode_key_at_timeout(&decoder, bytes, length) : decode_key(&decoder, bytes, length);
-            if (result.status == KeyDecodeStatus::need_more) {
-                return;
-            }
-            EXPECT_GT(result.used, 0);
-            EXPECT_LE(result.at + result.used, length);
-            if (result.status == KeyDecodeStatus::key) {
-                keys.push_back(result.key);
-            }
-            pending.erase(static_cast<size_t>(result.at), static_cast<size_t>(result.used));
-        }
-    };
-    for (const std::string& chunk : chunks) {
-        if (chunk.empty()) {
-            drain(true);
-            key_decoder_time_out(&decoder);
-            continue;
-        }
-        pending += chunk;
-        drain(false);
-    }
-    drain(true);
-    key_decoder_time_out(&decoder);
-    return keys;
-}
-
-std::string describe(const std::vector<KeyStroke>& keys) {
-    std::string text;
-    char item[16];
-    for (KeyStroke key : keys) {
-        std::snprintf(item, sizeof item, "%02X/%02X ", key.character, key.scan);
-        text += item;
-    }
-    return text;
-}
 
 struct DecodeCase {
     std::string bytes;
@@ -296,16 +250,16 @@ TEST_P(Decode, WholeAndSplitAtEveryByte) {
     const DecodeCase& test = GetParam();
     const std::string& bytes = test.bytes;
     const std::vector<KeyStroke>& expected = test.keys;
-    EXPECT_EQ(describe(decode_chunks({bytes})), describe(expected));
+    EXPECT_EQ(describe_keys(decode_chunks({bytes})), describe_keys(expected));
     for (size_t split = 1; split < bytes.size(); ++split) {
-        EXPECT_EQ(describe(decode_chunks({bytes.substr(0, split), bytes.substr(split)})), describe(expected))
+        EXPECT_EQ(describe_keys(decode_chunks({bytes.substr(0, split), bytes.substr(split)})), describe_keys(expected))
             << "split after byte " << split;
     }
     std::vector<std::string> single_bytes;
     for (char byte : bytes) {
         single_bytes.emplace_back(1, byte);
     }
-    EXPECT_EQ(describe(decode_chunks(single_bytes)), describe(expected)) << "one byte at a time";
+    EXPECT_EQ(describe_keys(decode_chunks(single_bytes)), describe_keys(expected)) << "one byte at a time";
 }
 
 INSTANTIATE_TEST_SUITE_P(KeyDecoder, Decode, testing::ValuesIn(decode_cases),
@@ -322,7 +276,7 @@ TEST(KeyDecoder, TimeoutEndsWhatWasBeingSkipped) {
         {"\x1b[" + std::string(300, '1'), "", "b"},
     };
     for (const auto& chunks : cases) {
-        EXPECT_EQ(describe(decode_chunks(chunks)), describe({{'b', 0x30}})) << chunks[0].substr(0, 3);
+        EXPECT_EQ(describe_keys(decode_chunks(chunks)), describe_keys({{'b', 0x30}})) << chunks[0].substr(0, 3);
     }
 }
 
@@ -343,8 +297,8 @@ TEST(KeyDecoder, EveryByteInEveryStateLeadsSomewhere) {
             for (char each : bytes) {
                 single_bytes.emplace_back(1, each);
             }
-            std::string whole = describe(decode_chunks({bytes}));
-            ASSERT_EQ(describe(decode_chunks(single_bytes)), whole)
+            std::string whole = describe_keys(decode_chunks({bytes}));
+            ASSERT_EQ(describe_keys(decode_chunks(single_bytes)), whole)
                 << testing::PrintToString(state) << " then " << byte;
         }
     }
@@ -355,7 +309,7 @@ TEST(KeyDecoder, MouseReportsAnywhereOnALargeTerminalLeaveTheKeysAfterThem) {
     for (int column = 160 + 32; column <= 255; ++column) {
         for (int row = 96 + 32; row <= 255; ++row) {
             std::string report = std::string("\x1b[M ") + static_cast<char>(column) + static_cast<char>(row);
-            ASSERT_EQ(describe(decode_chunks({report + "ab"})), describe({{'a', 0x1E}, {'b', 0x30}}))
+            ASSERT_EQ(describe_keys(decode_chunks({report + "ab"})), describe_keys({{'a', 0x1E}, {'b', 0x30}}))
                 << "column " << column - 32 << ", row " << row - 32;
         }
     }

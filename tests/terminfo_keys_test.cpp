@@ -14,6 +14,7 @@
 #include "console/pc_keys.h"
 #include "terminal/key_decoder.h"
 #include "terminal/key_table.h"
+#include "tests/decoded_keys.h"
 
 namespace {
 
@@ -264,34 +265,7 @@ std::vector<KeyStroke> named_keystrokes(const std::string& name) {
 // The keys that bytes give, then those of after, typed once the decoder's wait for the rest of a
 // sequence is over (waited: true) or at once.
 std::vector<KeyStroke> decoded(const std::string& bytes, const std::string& after = "", bool waited = true) {
-    std::vector<KeyStroke> keys;
-    std::string pending;
-    KeyDecoder decoder{};
-    auto drain = [&](bool timed_out) {
-        while (!pending.empty()) {
-            const unsigned char* data = reinterpret_cast<const unsigned char*>(pending.data());
-            int length = static_cast<int>(pending.size());
-            KeyDecodeResult result =
-                timed_out ? decode_key_at_timeout(&decoder, data, length) : decode_key(&decoder, data, length);
-            if (result.status == KeyDecodeStatus::need_more) {
-                return;
-            }
-            if (result.status == KeyDecodeStatus::key) {
-                keys.push_back(result.key);
-            }
-            pending.erase(static_cast<size_t>(result.at), static_cast<size_t>(result.used));
-        }
-    };
-    pending = bytes + (waited ? "" : after);
-    drain(false);
-    if (waited) {
-        drain(true);
-        key_decoder_time_out(&decoder);
-        pending = after;
-        drain(false);
-    }
-    drain(true);
-    return keys;
+    return waited ? decode_chunks({bytes, "", after}) : decode_chunks({bytes + after});
 }
 
 // Whether the decoder takes all of bytes without waiting for more.
@@ -307,16 +281,6 @@ bool taken_at_once(const std::string& bytes) {
         pending.erase(static_cast<size_t>(result.at), static_cast<size_t>(result.used));
     }
     return !key_decoder_skipping(&decoder);
-}
-
-std::string described(const std::vector<KeyStroke>& keys) {
-    std::string text;
-    char item[16];
-    for (KeyStroke key : keys) {
-        std::snprintf(item, sizeof item, "%02X/%02X ", key.character, key.scan);
-        text += item;
-    }
-    return text.empty() ? "nothing" : text;
 }
 
 std::string printable(const std::string& bytes) {
@@ -355,18 +319,18 @@ TEST(TerminfoKeys, EveryKeyCapabilityDecodesToItsPcKey) {
             const std::vector<KeyStroke> typed{byte_keystroke(static_cast<std::uint8_t>('a'))};
             std::vector<KeyStroke> then_typed = alone;
             then_typed.push_back(typed[0]);
-            EXPECT_EQ(described(decoded(capability.bytes, "a")), described(then_typed)) << context << ": the key typed after it";
+            EXPECT_EQ(describe_keys(decoded(capability.bytes, "a")), describe_keys(then_typed)) << context << ": the key typed after it";
             if (taken_at_once(capability.bytes)) {
-                EXPECT_EQ(described(decoded(capability.bytes, "a", false)), described(then_typed))
+                EXPECT_EQ(describe_keys(decoded(capability.bytes, "a", false)), describe_keys(then_typed))
                     << context << ": the key typed at once after it";
             }
             if (listed(report_starts, std::size(report_starts), capability.name)) {
-                EXPECT_EQ(described(alone), "nothing") << context;
+                EXPECT_EQ(describe_keys(alone), "nothing") << context;
                 continue;
             }
             std::vector<KeyStroke> wanted = named_keystrokes(capability.name);
             if (listed(no_pc_key, std::size(no_pc_key), capability.name) || wanted.empty()) {
-                EXPECT_LE(alone.size(), 1u) << context << ": its bytes typed as keys: " << described(alone);
+                EXPECT_LE(alone.size(), 1u) << context << ": its bytes typed as keys: " << describe_keys(alone);
                 continue;
             }
             bool right = false;
@@ -376,11 +340,11 @@ TEST(TerminfoKeys, EveryKeyCapabilityDecodesToItsPcKey) {
             const KnownConflict* conflict = conflict_for(terminal, capability.name);
             if (conflict != nullptr) {
                 EXPECT_FALSE(right) << context << ": listed as a conflict, but read right";
-                EXPECT_LE(alone.size(), 1u) << context << ": its bytes typed as keys: " << described(alone);
+                EXPECT_LE(alone.size(), 1u) << context << ": its bytes typed as keys: " << describe_keys(alone);
                 conflicts += std::string(terminal) + " " + capability.name + ", ";
                 continue;
             }
-            EXPECT_TRUE(right) << context << ": " << described(alone) << " rather than " << described(wanted);
+            EXPECT_TRUE(right) << context << ": " << describe_keys(alone) << " rather than " << describe_keys(wanted);
         }
     }
     EXPECT_GT(capabilities_read, 500) << "so few key capabilities read from the terminfo database";
