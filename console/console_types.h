@@ -24,6 +24,12 @@ enum PcColour : std::int16_t {
     pc_dark_grey, pc_light_blue, pc_light_green, pc_light_cyan, pc_light_red, pc_light_magenta, pc_yellow, pc_white,
 };
 
+// The attribute of a foreground on a background: the foreground in the low four bits, the
+// background above it. Neither is masked: the attribute is whatever the two make as 8 bits.
+constexpr TextAttribute text_attribute(std::int16_t foreground, std::int16_t background) {
+    return static_cast<TextAttribute>(foreground | (background << 4));
+}
+
 // The character codes that the console and the editors act on rather than show: the bell,
 // Backspace, a line feed and Enter. Their one home; the key decoder, too, keeps a pasted glyph of
 // one of them from acting.

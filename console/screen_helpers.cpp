@@ -3,8 +3,7 @@
 
 void print_at(Console* console, const char* text, std::int16_t column, std::int16_t row,
               std::int16_t foreground, std::int16_t background) {
-    // Neither colour is masked: the attribute is whatever the two make as 8 bits.
-    console_set_attribute(console, static_cast<TextAttribute>(foreground | (background << 4)));
+    console_set_attribute(console, text_attribute(foreground, background));
     console_goto(console, column, row);
     console_write(console, text);
 }

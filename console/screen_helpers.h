@@ -12,4 +12,4 @@ void print_at(Console* console, const char* text, std::int16_t column, std::int1
 // Draws width white-on-blue blanks from column 1 of the row below the cursor.
 void draw_field_bar(Console* console, std::int16_t width);
 
-constexpr TextAttribute field_bar_attribute = static_cast<TextAttribute>(pc_white | pc_blue << 4);
+constexpr TextAttribute field_bar_attribute = text_attribute(pc_white, pc_blue);

@@ -9,7 +9,7 @@ constexpr std::int16_t menu_colour = pc_light_green;
 constexpr std::int16_t prompt_colour = pc_light_green;
 // The checklist's screen is cleared white on black; its texts are light cyan, a mark yellow, and
 // a mark taken away a blank in black.
-constexpr TextAttribute checklist_clear_attribute = static_cast<TextAttribute>(pc_white | pc_black << 4);
+constexpr TextAttribute checklist_clear_attribute = text_attribute(pc_white, pc_black);
 constexpr std::int16_t checklist_text_colour = pc_light_cyan;
 constexpr std::int16_t mark_colour = pc_yellow;
 constexpr std::int16_t cleared_mark_colour = pc_black;

@@ -27,10 +27,7 @@ int drain(unsigned char* buffer, int length, bool timed_out) {
         if (result.status == KeyDecodeStatus::key && result.key.character == 0) {
             fuzz_require(result.key.scan != 0, "a key without character has a scan code");
         }
-        for (int index = result.at + result.used; index < length; ++index) {
-            buffer[index - result.used] = buffer[index];
-        }
-        length -= result.used;
+        length = key_decoder_take_used(buffer, length, result);
     }
     return 0;
 }

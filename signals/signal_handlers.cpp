@@ -171,12 +171,15 @@ sigset_t wait_mask;
 struct sigaction stops_before[stop_signal_count];
 bool caller_known = false;
 
+// The signals let through for the program's own calls on the terminal and its restore.
+constexpr int job_control_signals[] = {SIGTTIN, SIGTTOU, SIGCONT};
+
 sigset_t job_control() {
     sigset_t set;
     sigemptyset(&set);
-    sigaddset(&set, SIGTTIN);
-    sigaddset(&set, SIGTTOU);
-    sigaddset(&set, SIGCONT);
+    for (int signal_number : job_control_signals) {
+        sigaddset(&set, signal_number);
+    }
     return set;
 }
 
@@ -249,9 +252,9 @@ void signals_let_job_control_through(sigset_t* before) {
 void signals_hold_all_but_job_control(sigset_t* before) {
     sigset_t all_but;
     sigfillset(&all_but);
-    sigdelset(&all_but, SIGTTIN);
-    sigdelset(&all_but, SIGTTOU);
-    sigdelset(&all_but, SIGCONT);
+    for (int signal_number : job_control_signals) {
+        sigdelset(&all_but, signal_number);
+    }
     sigprocmask(SIG_SETMASK, &all_but, before);
 }
 

@@ -85,7 +85,6 @@ bool write_to_terminal(TerminalHost* host, const char* bytes, int length) {
     if (errno != ECANCELED) {
         end_terminal_lost();
     }
-    host->owner = TerminalOwner::another_job;
     return false;
 }
 
@@ -111,8 +110,6 @@ void send_frame(TerminalHost* host, ConsoleScreen* screen) {
             }
             continue;
         }
-        if (!take_the_terminal(host)) {
-            end_without_the_terminal(host);
-        }
+        take_the_terminal_again(host);
     }
 }

@@ -657,6 +657,13 @@ KeyDecodeResult decode_key_at_timeout(KeyDecoder* decoder, const unsigned char* 
     return swallowed(length);
 }
 
+int key_decoder_take_used(unsigned char* bytes, int length, const KeyDecodeResult& result) {
+    for (int index = result.at + result.used; index < length; ++index) {
+        bytes[index - result.used] = bytes[index];
+    }
+    return length - result.used;
+}
+
 bool key_decoder_skipping(const KeyDecoder* decoder) {
     return decoder->skipping != KeySkip::none;
 }

@@ -43,6 +43,10 @@ KeyDecodeResult decode_key(KeyDecoder* decoder, const unsigned char* bytes, int 
 // skipped ends there.
 KeyDecodeResult decode_key_at_timeout(KeyDecoder* decoder, const unsigned char* bytes, int length);
 
+// The bytes a result used taken out of bytes[0..length), from its start or from within a
+// sequence, the bytes after them moved up; gives the length left.
+int key_decoder_take_used(unsigned char* bytes, int length, const KeyDecodeResult& result);
+
 // True while the rest of a string or sequence is still to come: wait no longer than the timeout.
 bool key_decoder_skipping(const KeyDecoder* decoder);
 

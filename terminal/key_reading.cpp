@@ -53,21 +53,10 @@ void read_input(TerminalHost* host) {
         return;
     }
     if (count < 0 && errno == ECANCELED) {
-        host->owner = TerminalOwner::another_job;
-        if (!take_the_terminal(host)) {
-            end_without_the_terminal(host);
-        }
+        take_the_terminal_again(host);
         return;
     }
     end_terminal_lost();
-}
-
-// The bytes a key was decoded from taken out, from the start or from within a sequence.
-void consume_input(TerminalHost* host, int at, int used) {
-    for (int index = at + used; index < host->input_length; ++index) {
-        host->input[index - used] = host->input[index];
-    }
-    host->input_length -= used;
 }
 
 }  // namespace
@@ -95,7 +84,7 @@ KeyStroke terminal_host_read_key(TerminalHost* host, ConsoleScreen* screen) {
             }
             result = decode_key_at_timeout(&host->decoder, host->input, host->input_length);
         }
-        consume_input(host, result.at, result.used);
+        host->input_length = key_decoder_take_used(host->input, host->input_length, result);
         if (result.status == KeyDecodeStatus::key) {
             return result.key;
         }

@@ -48,6 +48,12 @@ bool take_the_terminal(TerminalHost* host) {
     }
 }
 
+void take_the_terminal_again(TerminalHost* host) {
+    if (!take_the_terminal(host)) {
+        end_without_the_terminal(host);
+    }
+}
+
 void act_on_notices(TerminalHost* host) {
     int stop = signals_take_stop_asked();
     bool continued = signals_take_continued();
@@ -59,8 +65,8 @@ void act_on_notices(TerminalHost* host) {
         signals_stop_job(stop);
         continued = true;
     }
-    if (continued && !take_the_terminal(host)) {
-        end_without_the_terminal(host);
+    if (continued) {
+        take_the_terminal_again(host);
     }
     if (signals_take_window_change()) {
         measure_window(host);

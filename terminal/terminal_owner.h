@@ -19,6 +19,10 @@ struct TerminalHost;
 // continue) or the caller left every stop that could serve ignored.
 bool take_the_terminal(TerminalHost* host);
 
+// The terminal taken again, after a continue or a call on it that the terminal refused from the
+// background; where the program can never have it, the program ends as end_without_the_terminal.
+void take_the_terminal_again(TerminalHost* host);
+
 // What the signal handlers noted, acted on: a stop asked for hands the terminal back, stops the
 // job and takes the terminal again; a continue takes it again; a window change measures the
 // window. Ends the program, with status 2, where take_the_terminal would give false.
