@@ -257,6 +257,7 @@ protected:
             };
             _exit(replace(&calls).result == ReplaceResult::written ? 0 : 1);
         }
+        setpgid(child, child);
         int status = 0;
         return wait_for_child(child, &status, 5000, "the child sent a signal during the write") ? status : -1;
     }
@@ -895,6 +896,10 @@ TEST_F(ReplacementCalls, StopDuringTheWriteTakesEffectOnceTheFileIsInPlace) {
         set_up(Way::renamed);
         pid_t child = fork();
         if (child == 0) {
+            // A job of its own, as a shell would start it: its group then has a parent (this
+            // test) in another group of the session, so it is not orphaned and its stops are
+            // not discarded, however the suite was started (setsid, nohup with the shell gone).
+            setpgid(0, 0);
             // At its default and unblocked, whatever another test in this process left.
             signal(stop, SIG_DFL);
             sigset_t only;
@@ -912,6 +917,7 @@ TEST_F(ReplacementCalls, StopDuringTheWriteTakesEffectOnceTheFileIsInPlace) {
             };
             _exit(replace(&calls).result == ReplaceResult::written ? 0 : 1);
         }
+        setpgid(child, child);
         int status = 0;
         pid_t seen = -1;
         for (int tries = 0; tries < 500 && seen != child; ++tries) {

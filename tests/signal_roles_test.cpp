@@ -155,7 +155,7 @@ std::string actions_after_take_over(bool caller_ignores) {
     return report;
 }
 
-TEST(SignalRoles, TakeOverKeepsWhatTheCallerIgnoredButTheTerminalsStopsAndCatchesTheRest) {
+TEST(SignalRoles, TakeOverKeepsCallerIgnoredButTerminalStopsAndCatchesTheRest) {
     EXPECT_EQ(actions_after_take_over(true), "") << "not as the caller left them";
     EXPECT_EQ(actions_after_take_over(false), "") << "not as their roles say";
 }

@@ -44,6 +44,7 @@ public:
     pid_t start_child(Body body) {
         pid_t pid = fork();
         if (pid == 0) {
+            setpgid(0, 0);  // a job of its own: what the host sends its group stops no test
             close(master);
             body();
             _exit(0);

@@ -100,6 +100,7 @@ TEST(CommandLineOutput, FailingStandardOutputIsStatusOneWithALine) {
             close(gone_pipe[0]);
             pid_t pid = fork();
             if (pid == 0) {
+                setpgid(0, 0);  // a job of its own: what it sends its group stops no test
                 dup2(error_pipe[1], STDERR_FILENO);
                 if (std::string(output) == "full") {
                     int full = open("/dev/full", O_WRONLY);
