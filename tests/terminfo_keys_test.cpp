@@ -172,11 +172,12 @@ constexpr const char* no_pc_key[] = {
 constexpr const char* report_starts[] = {"kmous"};
 
 // Where a terminal type's capability is read as another key, and why; a capability ending in *
-// stands for every one it begins.
+// stands for every one it begins but those it excepts (a space-separated list).
 struct KnownConflict {
     const char* terminal;
     const char* capability;
     const char* reason;
+    const char* except = "";
 };
 
 constexpr KnownConflict known_conflicts[] = {
@@ -214,11 +215,17 @@ bool listed(const char* const* names, size_t count, const std::string& name) {
     return false;
 }
 
+bool excepted(const KnownConflict& conflict, const std::string& capability) {
+    std::string list = std::string(" ") + conflict.except + " ";
+    return list.find(" " + capability + " ") != std::string::npos;
+}
+
 const KnownConflict* conflict_for(const char* terminal, const std::string& capability) {
     for (const KnownConflict& conflict : known_conflicts) {
         std::string pattern = conflict.capability;
         bool matches = pattern.back() == '*' ? capability.compare(0, pattern.size() - 1, pattern, 0, pattern.size() - 1) == 0
                                              : capability == pattern;
+        matches = matches && !excepted(conflict, capability);
         if (matches && std::strcmp(terminal, conflict.terminal) == 0) {
             return &conflict;
         }
@@ -262,6 +269,16 @@ std::vector<KeyStroke> named_keystrokes(const std::string& name) {
     return {};
 }
 
+// Whether the keys decoded are one key, one of those wanted.
+bool reads_as_one_of(const std::vector<KeyStroke>& keys, const std::vector<KeyStroke>& wanted) {
+    for (KeyStroke key : wanted) {
+        if (keys.size() == 1 && keys[0].character == key.character && keys[0].scan == key.scan) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // The keys that bytes give, then those of after, typed once the decoder's wait for the rest of a
 // sequence is over (waited: true) or at once.
 std::vector<KeyStroke> decoded(const std::string& bytes, const std::string& after = "", bool waited = true) {
@@ -300,9 +317,15 @@ TEST(TerminfoKeys, EveryKeyCapabilityDecodesToItsPcKey) {
     }
     std::string missing;
     std::string conflicts;
+    std::string shared;
     int capabilities_read = 0;
-    for (const char* terminal : terminal_types) {
-        std::vector<Capability> capabilities = key_capabilities(terminal);
+    std::vector<std::vector<Capability>> of_each(std::size(terminal_types));
+    for (size_t type = 0; type < std::size(terminal_types); ++type) {
+        of_each[type] = key_capabilities(terminal_types[type]);
+    }
+    for (size_t type = 0; type < std::size(terminal_types); ++type) {
+        const char* terminal = terminal_types[type];
+        const std::vector<Capability>& capabilities = of_each[type];
         if (capabilities.empty()) {
             missing += std::string(terminal) + " ";
             continue;
@@ -333,10 +356,7 @@ TEST(TerminfoKeys, EveryKeyCapabilityDecodesToItsPcKey) {
                 EXPECT_LE(alone.size(), 1u) << context << ": its bytes typed as keys: " << describe_keys(alone);
                 continue;
             }
-            bool right = false;
-            for (KeyStroke key : wanted) {
-                right = right || (alone.size() == 1 && alone[0].character == key.character && alone[0].scan == key.scan);
-            }
+            bool right = reads_as_one_of(alone, wanted);
             const KnownConflict* conflict = conflict_for(terminal, capability.name);
             if (conflict != nullptr) {
                 EXPECT_FALSE(right) << context << ": listed as a conflict, but read right";
@@ -344,13 +364,31 @@ TEST(TerminfoKeys, EveryKeyCapabilityDecodesToItsPcKey) {
                 conflicts += std::string(terminal) + " " + capability.name + ", ";
                 continue;
             }
+            // Where this type or another gives another key the same bytes, no decoder can tell
+            // them apart, and either reading is right: a database's version may give a key the
+            // bytes of another, as ncurses 6.5's putty gives Ctrl-Up the plain Up's.
+            std::string sharing;
+            for (size_t other_type = 0; other_type < of_each.size() && !right; ++other_type) {
+                for (const Capability& other : of_each[other_type]) {
+                    bool itself = other_type == type && other.name == capability.name;
+                    if (!itself && other.bytes == capability.bytes && reads_as_one_of(alone, named_keystrokes(other.name))) {
+                        right = true;
+                        sharing = std::string(terminal_types[other_type]) + " " + other.name;
+                        break;
+                    }
+                }
+            }
+            if (!sharing.empty()) {
+                shared += std::string(terminal) + " " + capability.name + " as " + sharing + ", ";
+            }
             EXPECT_TRUE(right) << context << ": " << describe_keys(alone) << " rather than " << describe_keys(wanted);
         }
     }
     EXPECT_GT(capabilities_read, 500) << "so few key capabilities read from the terminfo database";
     std::printf("%d key capabilities read; not in this terminfo database: %s\nknown conflicts, each with its "
-                "reason in this test's table: %s\n",
-                capabilities_read, missing.empty() ? "none" : missing.c_str(), conflicts.c_str());
+                "reason in this test's table: %s\nread as another key of the same bytes: %s\n",
+                capabilities_read, missing.empty() ? "none" : missing.c_str(), conflicts.c_str(),
+                shared.empty() ? "none" : shared.c_str());
 }
 
 }  // namespace
