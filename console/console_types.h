@@ -29,6 +29,10 @@ enum PcColour : std::int16_t {
 constexpr TextAttribute text_attribute(std::int16_t foreground, std::int16_t background) {
     return static_cast<TextAttribute>(foreground | (background << 4));
 }
+constexpr std::int16_t attribute_foreground(TextAttribute attribute) { return static_cast<std::int16_t>(attribute & 0x0F); }
+constexpr std::int16_t attribute_background(TextAttribute attribute) {
+    return static_cast<std::int16_t>((attribute >> 4) & 0x07);
+}
 
 // The character codes that the console and the editors act on rather than show: the bell,
 // Backspace, a line feed and Enter. Their one home; the key decoder, too, keeps a pasted glyph of

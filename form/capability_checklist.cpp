@@ -47,7 +47,7 @@ void run_capability_checklist(Console* console, ApplicationRecord* record) {
                 toggle(console, record, index);
             }
         }
-        if (key == 'Q') {
+        if (key == checklist_save_key) {
             return;
         }
     }

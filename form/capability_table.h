@@ -32,27 +32,66 @@ constexpr int capability_count = static_cast<int>(std::size(capability_table));
 // The checklist's row below the last capability's, where its quit line stands.
 constexpr int capability_quit_row = 13;
 
-// Letters from A on, one row each from 3 down to above the quit line, each label beginning with
-// its box and letter; every output position once; one token ending its line (ZYX's), the last in
-// the file, so that the file still ends with it.
-constexpr bool capability_table_holds_together() {
-    bool positions[capability_count + 1] = {};
-    int line_endings = 0;
+// The rules that hold the table together, each checked on its own so that a failed one names
+// itself: the checklist reads letters from A and draws a row for each from 3 down, above its quit
+// line; each label shows its own letter in its box; the file lists every token once; and the one
+// token whose texts end their line (ZYX's) is the file's last, so that the file still ends with it.
+constexpr bool capability_letters_run_from_a() {
     for (int index = 0; index < capability_count; ++index) {
-        const Capability& row = capability_table[index];
-        if (row.letter != 'A' + index || row.row != 3 + index || row.row >= capability_quit_row ||
-            row.label[4] != row.letter || row.output_position < 1 || row.output_position > capability_count ||
-            positions[row.output_position]) {
+        if (capability_table[index].letter != 'A' + index) {
             return false;
         }
-        positions[row.output_position] = true;
-        if (row.ends_line && row.output_position != capability_count) {
+    }
+    return true;
+}
+
+constexpr bool capability_rows_run_from_3_above_the_quit_line() {
+    for (int index = 0; index < capability_count; ++index) {
+        if (capability_table[index].row != 3 + index || capability_table[index].row >= capability_quit_row) {
             return false;
         }
-        line_endings += row.ends_line ? 1 : 0;
+    }
+    return true;
+}
+
+constexpr bool capability_labels_carry_their_letter() {
+    for (const Capability& row : capability_table) {
+        if (row.label[0] != '[' || row.label[2] != ']' || row.label[4] != row.letter || row.label[5] != '.') {
+            return false;
+        }
+    }
+    return true;
+}
+
+constexpr bool capability_output_positions_each_once() {
+    bool taken[capability_count + 1] = {};
+    for (const Capability& row : capability_table) {
+        if (row.output_position < 1 || row.output_position > capability_count || taken[row.output_position]) {
+            return false;
+        }
+        taken[row.output_position] = true;
+    }
+    return true;
+}
+
+constexpr bool capability_line_ending_token_once_and_last() {
+    int line_endings = 0;
+    for (const Capability& row : capability_table) {
+        if (row.ends_line) {
+            ++line_endings;
+            if (row.output_position != capability_count) {
+                return false;
+            }
+        }
     }
     return line_endings == 1;
 }
-static_assert(capability_table_holds_together(),
-              "letters A on, rows 3 on above the quit line, labels with their letter, each output position once, "
-              "one token ending its line, listed last in the file");
+
+static_assert(capability_letters_run_from_a(), "capability table: the letters must run A, B, C ... in row order");
+static_assert(capability_rows_run_from_3_above_the_quit_line(),
+              "capability table: the rows must run 3, 4, 5 ... and stay above capability_quit_row");
+static_assert(capability_labels_carry_their_letter(), "capability table: each label must begin \"[ ] X.\" with its own letter");
+static_assert(capability_output_positions_each_once(),
+              "capability table: each output position from 1 to the count must be used exactly once");
+static_assert(capability_line_ending_token_once_and_last(),
+              "capability table: exactly one token may end its line, and its output position must be the last");

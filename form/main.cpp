@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "console/exit_statuses.h"
 #include "form/command_line.h"
 #include "form/program_flow.h"
 #include "files/system_file_calls.h"
@@ -33,9 +34,9 @@ int print_command_line_text(CommandLineRequest request) {
     bool printed = std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0;
     if (!printed) {
         std::fprintf(stderr, "orvane-appgen: cannot write to standard output: %s\n", std::strerror(errno));
-        return 1;
+        return exit_status_file_not_written;
     }
-    return 0;
+    return exit_status_done;
 }
 
 }  // namespace

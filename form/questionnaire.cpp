@@ -5,27 +5,9 @@
 #include "fields/phone_field.h"
 #include "fields/text_field.h"
 #include "form/form_colours.h"
+#include "form/question_table.h"
 
 namespace {
-
-struct Question {
-    const char* prompt;
-    std::int16_t prompt_row;
-    std::int16_t width;
-    char* (*field)(ApplicationRecord*);  // nullptr: the phone number, with its own editor
-};
-
-constexpr Question questions[] = {
-    {"What is your full name:", 1, full_name_capacity, [](ApplicationRecord* r) { return r->full_name; }},
-    {"What is the name of your BBS:", 4, bbs_name_capacity, [](ApplicationRecord* r) { return r->bbs_name; }},
-    {"What software do you run:", 7, software_capacity, [](ApplicationRecord* r) { return r->software; }},
-    {"What is the top speed of your BBS:", 10, top_speed_capacity,
-     [](ApplicationRecord* r) { return r->top_speed; }},
-    {"What is your BBS phone number:", 13, phone_capacity, nullptr},
-    {"City:", 16, city_capacity, [](ApplicationRecord* r) { return r->city; }},
-    {"State:", 19, state_capacity, [](ApplicationRecord* r) { return r->state; }},
-    {"Reason for joining Orvane:", 22, reason_capacity, [](ApplicationRecord* r) { return r->reason; }},
-};
 
 constexpr int base_length = 8;
 constexpr char extension[] = ".app";
@@ -35,7 +17,7 @@ constexpr char extension[] = ".app";
 void ask_questions(Console* console, ApplicationRecord* record) {
     console_clear(console);
     bool first = true;
-    for (const Question& question : questions) {
+    for (const Question& question : question_table) {
         print_at(console, question.prompt, 1, question.prompt_row, prompt_colour, form_background);
         draw_field_bar(console, question.width);
         std::int16_t field_row = static_cast<std::int16_t>(question.prompt_row + 1);

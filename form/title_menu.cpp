@@ -32,5 +32,5 @@ bool run_title_menu(Console* console) {
     if (choice == 0) {
         console_read_char(console);  // a key without a character: its scan code is no later stage's key
     }
-    return choice == '2';
+    return choice == menu_quit_key;
 }

@@ -3,5 +3,8 @@
 
 #include "console/console.h"
 
-// True when the user chose to quit.
+// The key that quits at the menu, as its second line says; any other goes on.
+constexpr char menu_quit_key = '2';
+
+// True when the user chose to quit (menu_quit_key).
 bool run_title_menu(Console* console);

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "form/application_file.h"
+#include "form/form_colours.h"
 #include "files/system_file_calls.h"
 #include "tests/deadlines.h"
 #include "tests/temporary_files.h"
@@ -106,14 +107,14 @@ protected:
 
 TEST_F(ApplicationFile, WorkedExampleWithoutZyxEndsWithAComma) {
     ApplicationRecord record = example_record("14400", {V32, V32B, V42, V42B});
-    console_set_attribute(&console, 0x0E);
+    console_set_attribute(&console, text_attribute(mark_colour, form_background));  // as a mark leaves it
     ASSERT_EQ(write_file(&record), 0);
     EXPECT_EQ(read_whole_file("Smith.app"),
               std::string(summary_lines) + "Flags     : V32, V32B, V42, V42B,\n" + node_list_start +
                   "9600,V32,V32B,V42,V42B,");
     EXPECT_EQ(standard_output, "Smith.app\n");
     EXPECT_STREQ(record.top_speed, "9600");
-    EXPECT_EQ(console_cell(&console, 1, 1).attribute, 0x0E);  // cleared in what the checklist left
+    EXPECT_EQ(console_cell(&console, 1, 1).attribute, text_attribute(mark_colour, form_background));  // cleared in it
     EXPECT_EQ(script.releases, 1);
 }
 

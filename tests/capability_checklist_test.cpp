@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "form/capability_checklist.h"
+#include "console/screen_helpers.h"
+#include "form/form_colours.h"
 #include "tests/scripted_console.h"
 
 namespace {
@@ -13,7 +15,7 @@ protected:
     void run(std::vector<KeyStroke> keys) {
         script.keys = std::move(keys);
         scripted_console_start(&console, &script);
-        console_set_attribute(&console, 0x1F);  // as the questionnaire leaves it
+        console_set_attribute(&console, field_bar_attribute);  // as the questionnaire leaves it
         record = ApplicationRecord{};
         run_capability_checklist(&console, &record);
         EXPECT_EQ(script.reads_past_end, 0);
@@ -39,18 +41,18 @@ protected:
     ApplicationRecord record;
 };
 
-TEST_F(Checklist, ScreenListsEveryCapabilityInCyanAndHidesTheCursor) {
+TEST_F(Checklist, ScreenListsEveryCapabilityInItsColourAndHidesTheCursor) {
     run(keys_of("Q"));
     EXPECT_EQ(screen_text(&console, 1, 1, 26), "Choose your BBS's options:");
     for (const Capability& capability : capability_table) {
         int length = static_cast<int>(std::strlen(capability.label));
         EXPECT_EQ(screen_text(&console, capability.row, 5, 4 + length), capability.label);
         EXPECT_EQ(console_cell(&console, 9, capability.row).character, static_cast<std::uint8_t>(capability.letter));
-        EXPECT_EQ(console_cell(&console, 5, capability.row).attribute, 11);
+        EXPECT_EQ(console_cell(&console, 5, capability.row).attribute, text_attribute(checklist_text_colour, form_background));
     }
     EXPECT_EQ(screen_text(&console, 13, 5, 32), "    Q. Quit and save options");
     EXPECT_EQ(console_cell(&console, 9, 13).character, 'Q');
-    EXPECT_EQ(console_cell(&console, 1, 2).attribute, 15);
+    EXPECT_EQ(console_cell(&console, 1, 2).attribute, checklist_clear_attribute);
     EXPECT_EQ(screen_text(&console, 2), std::string(80, ' '));
     for (int row = capability_table[capability_count - 1].row + 1; row < capability_quit_row; ++row) {
         EXPECT_EQ(screen_text(&console, row), std::string(80, ' ')) << "row " << row;
@@ -97,13 +99,13 @@ TEST_F(Checklist, TakesNoKeyAfterItsQ) {
     EXPECT_EQ(flags(), flags_of(""));
 }
 
-TEST_F(Checklist, MarksAreYellowXAndBlackBlank) {
+TEST_F(Checklist, MarksAreAnXAndABlankInTheirColours) {
     run(keys_of("abbq"));
     EXPECT_EQ(console_cell(&console, 6, 3).character, 'X');
-    EXPECT_EQ(console_cell(&console, 6, 3).attribute, 14);
+    EXPECT_EQ(console_cell(&console, 6, 3).attribute, text_attribute(mark_colour, form_background));
     EXPECT_EQ(console_cell(&console, 6, 4).character, ' ');
-    EXPECT_EQ(console_cell(&console, 6, 4).attribute, 0);
-    EXPECT_EQ(console.screen.attribute, 0);  // the last mark's colours stay in force
+    EXPECT_EQ(console_cell(&console, 6, 4).attribute, text_attribute(cleared_mark_colour, form_background));
+    EXPECT_EQ(console.screen.attribute, text_attribute(cleared_mark_colour, form_background));  // the last mark's colours stay in force
 }
 
 TEST_F(Checklist, KeysWithoutACharacterNeverActAsLetters) {

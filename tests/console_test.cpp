@@ -66,7 +66,7 @@ protected:
 };
 
 TEST_F(ConsoleModel, StartsInLightGreyOnBlackWithCursorVisible) {
-    EXPECT_EQ(console.screen.attribute, 7);
+    EXPECT_EQ(console.screen.attribute, start_attribute);
     EXPECT_TRUE(console.screen.cursor_visible);
     EXPECT_EQ(console_column(&console), 1);
     EXPECT_EQ(console_row(&console), 1);

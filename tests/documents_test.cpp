@@ -1,5 +1,6 @@
 // The README and the manual page against the tables they tell of: the capabilities' count,
-// letters, token order and line-ending token, and the exit statuses.
+// letters, token order and line-ending token, the exit statuses, the colours, the number of
+// questions and the menu's and the checklist's keys.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -9,13 +10,25 @@
 #include <vector>
 
 #include "console/exit_statuses.h"
+#include "console/pc_colour_names.h"
+#include "console/screen_helpers.h"
+#include "form/capability_checklist.h"
 #include "form/capability_table.h"
 #include "form/command_line.h"
+#include "form/count_words.h"
+#include "form/form_colours.h"
+#include "form/question_table.h"
+#include "form/title_menu.h"
 
 namespace {
 
 constexpr char capability_home[] = "form/capability_table.h";
 constexpr char status_home[] = "console/exit_statuses.h";
+constexpr char bar_home[] = "field_bar_attribute in console/screen_helpers.h";
+constexpr char colour_home[] = "form/form_colours.h";
+constexpr char question_home[] = "form/question_table.h";
+constexpr char menu_key_home[] = "menu_quit_key in form/title_menu.h";
+constexpr char save_key_home[] = "checklist_save_key in form/capability_checklist.h";
 
 std::string read_source_file(const char* name) {
     std::ifstream in(std::string(ORVANE_SOURCE_DIR) + "/" + name);
@@ -50,6 +63,22 @@ void expect_phrase(const Document& document, const std::string& phrase, const ch
         ADD_FAILURE() << document.name << " should say \"" << phrase << "\", as " << home << " has it; change "
                       << document.name;
     }
+}
+
+// A phrase the document must not say, since the table says otherwise.
+void expect_no_phrase(const Document& document, const std::string& phrase, const std::string& right, const char* home) {
+    ASSERT_FALSE(document.text.empty()) << document.name << " cannot be read";
+    if (document.text.find(phrase) != std::string::npos) {
+        ADD_FAILURE() << document.name << " says \"" << phrase << "\", but " << home << " makes it \"" << right
+                      << "\"; change " << document.name;
+    }
+}
+
+std::string lower_case(std::string text) {
+    for (char& c : text) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return text;
 }
 
 std::string letter(int index) { return std::string(1, capability_table[index].letter); }
@@ -118,6 +147,63 @@ TEST(Documents, ListEveryExitStatusOnce) {
                               "\n.TP\n.B "),
               statuses)
         << "doc/orvane-appgen.1.in's EXIT STATUS should list those of " << status_home;
+}
+
+TEST(Documents, SayTheColoursTheScreensAreDrawnIn) {
+    const std::string bar = std::string(foreground_name(field_bar_attribute)) + "-on-" + background_name(field_bar_attribute);
+    const std::string bar_background = background_name(field_bar_attribute);
+    expect_phrase(readme(), "each with a " + bar + " bar under it", bar_home);
+    expect_phrase(readme(), "each answer in its " + bar_background + " bar", bar_home);
+    expect_phrase(manual_page(), "typed into a " + bar + " bar", bar_home);
+    expect_phrase(readme(), "the program's name in " + std::string(pc_colour_names[title_colour]), colour_home);
+    expect_phrase(readme(), "the two choices in " + std::string(pc_colour_names[menu_colour]), colour_home);
+    expect_phrase(readme(), "ticked in " + std::string(pc_colour_names[mark_colour]), colour_home);
+    // Any other colour said of a bar is a sentence left stale.
+    for (const Document& document : {readme(), manual_page()}) {
+        for (const char* foreground : pc_colour_names) {
+            for (const char* background : pc_colour_names) {
+                std::string pair = std::string(foreground) + "-on-" + background;
+                if (pair != bar) {
+                    expect_no_phrase(document, pair, bar, bar_home);
+                }
+            }
+            std::string said = std::string(" ") + foreground + " bar";
+            if (foreground != bar_background) {
+                expect_no_phrase(document, said, " " + bar_background + " bar", bar_home);
+            }
+        }
+    }
+}
+
+TEST(Documents, SayHowManyQuestionsTheTableHas) {
+    ASSERT_NE(count_word(question_count), nullptr) << "no word for " << question_count << " in form/count_words.h";
+    const std::string count = count_word(question_count);
+    expect_phrase(Document{"README.md", lower_case(readme().text)}, "answers " + count + " questions", question_home);
+    expect_phrase(Document{"README.md", lower_case(readme().text)}, "**questions.** " + count + " questions",
+                  question_home);
+    expect_phrase(manual_page(), "a title menu, " + count + " questions", question_home);
+    for (const Document& document : {readme(), manual_page()}) {
+        const Document lowered{document.name, lower_case(document.text)};
+        for (const char* word : count_words) {
+            if (word != count) {
+                expect_no_phrase(lowered, std::string(" ") + word + " questions", count + " questions", question_home);
+            }
+        }
+    }
+}
+
+TEST(Documents, SayTheMenusAndTheChecklistsKeys) {
+    const std::string quit(1, menu_quit_key);
+    const std::string save(1, checklist_save_key);
+    expect_phrase(readme(), "**" + quit + "** quits at once", menu_key_home);
+    expect_phrase(readme(), "Any key other than " + quit + " goes on", menu_key_home);
+    expect_phrase(readme(), "**" + save + "** saves and writes the file", save_key_home);
+    expect_phrase(manual_page(), "Any key other than .B " + quit + " does the same. .TP .B " + quit + " Quit at once",
+                  menu_key_home);
+    expect_phrase(manual_page(), ".TP .B " + save + " Save the choices and write the file", save_key_home);
+    const std::string help = command_line_text(CommandLineRequest::show_help);
+    EXPECT_NE(help.find(quit + " quits"), std::string::npos) << help;
+    EXPECT_NE(help.find(save + " writes the file"), std::string::npos) << help;
 }
 
 }  // namespace

@@ -51,8 +51,8 @@ TEST_P(PhoneField, ScreenIndexAndStoredNumber) {
     Console console;
     scripted_console_start(&console, &script);
     console_clear(&console);
-    print_at(&console, "What is your BBS phone number:", 1, 13, 10, 0);
-    draw_field_bar(&console, 14);
+    print_at(&console, "What is your BBS phone number:", 1, 13, pc_light_green, pc_black);
+    draw_field_bar(&console, phone_field_capacity);
     char buffer[phone_field_capacity + 1];
     std::memset(buffer, '#', sizeof buffer);
     edit_phone_field(&console, buffer, 1, 14);
@@ -63,10 +63,10 @@ TEST_P(PhoneField, ScreenIndexAndStoredNumber) {
     if (ends) {
         EXPECT_STREQ(buffer, test.stored);
     }
-    for (int column = 1; column <= 14; ++column) {
-        EXPECT_EQ(console_cell(&console, column, 14).attribute, 0x1F);
+    for (int column = 1; column <= phone_field_capacity; ++column) {
+        EXPECT_EQ(console_cell(&console, column, 14).attribute, field_bar_attribute);
     }
-    EXPECT_EQ(console_cell(&console, 15, 14).attribute, 7);
+    EXPECT_EQ(console_cell(&console, phone_field_capacity + 1, 14).attribute, start_attribute);
     EXPECT_EQ(script.reads_past_end, 0);
 }
 

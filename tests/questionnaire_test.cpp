@@ -3,31 +3,21 @@
 
 #include <cstring>
 
+#include "console/screen_helpers.h"
+#include "form/form_colours.h"
+#include "form/question_table.h"
 #include "form/questionnaire.h"
 #include "tests/scripted_console.h"
 #include "tests/worked_example.h"
 
 namespace {
 
-struct PromptPlace {
-    const char* prompt;
-    int row;
-    int width;
-};
-
-const PromptPlace prompt_places[] = {
-    {"What is your full name:", 1, 35},       {"What is the name of your BBS:", 4, 35},
-    {"What software do you run:", 7, 25},     {"What is the top speed of your BBS:", 10, 5},
-    {"What is your BBS phone number:", 13, 14}, {"City:", 16, 25},
-    {"State:", 19, 2},                          {"Reason for joining Orvane:", 22, 75},
-};
-
 class Questionnaire : public testing::Test {
 protected:
     void run(const std::string& typed) {
         script.keys = keys_of(typed);
         scripted_console_start(&console, &script);
-        console_set_attribute(&console, 10);  // as the title menu leaves it
+        console_set_attribute(&console, text_attribute(menu_colour, form_background));  // as the title menu leaves it
         std::memset(&record, '#', sizeof record);
         for (bool& capability : record.capabilities) {
             capability = false;
@@ -54,13 +44,15 @@ TEST_F(Questionnaire, AsksEveryQuestionInPlaceAndFillsTheRecord) {
         EXPECT_FALSE(capability);
     }
     EXPECT_EQ(script.reads_past_end, 0);
-    for (const PromptPlace& place : prompt_places) {
-        int length = static_cast<int>(std::strlen(place.prompt));
-        EXPECT_EQ(screen_text(&console, place.row, 1, length), place.prompt);
-        EXPECT_EQ(console_cell(&console, 1, place.row).attribute, 10);
-        for (int column = 1; column <= 80; ++column) {
-            EXPECT_EQ(console_cell(&console, column, place.row + 1).attribute, column <= place.width ? 0x1F : 10)
-                << place.prompt << " column " << column;
+    const TextAttribute prompt = text_attribute(prompt_colour, form_background);
+    for (const Question& question : question_table) {
+        int length = static_cast<int>(std::strlen(question.prompt));
+        EXPECT_EQ(screen_text(&console, question.prompt_row, 1, length), question.prompt);
+        EXPECT_EQ(console_cell(&console, 1, question.prompt_row).attribute, prompt);
+        for (int column = 1; column <= screen_columns; ++column) {
+            EXPECT_EQ(console_cell(&console, column, question.prompt_row + 1).attribute,
+                      column <= question.width ? field_bar_attribute : prompt)
+                << question.prompt << " column " << column;
         }
     }
     EXPECT_EQ(screen_text(&console, 14, 1, 14), "1-612-555-0142");

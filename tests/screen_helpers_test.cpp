@@ -17,45 +17,45 @@ protected:
 };
 
 TEST_F(ScreenHelpers, PromptThenBarUnderIt) {
-    print_at(&console, "What is your full name:", 1, 1, 10, 0);
+    print_at(&console, "What is your full name:", 1, 1, pc_light_green, pc_black);
     draw_field_bar(&console, 35);
     EXPECT_EQ(screen_text(&console, 1, 1, 23), "What is your full name:");
     for (int column = 1; column <= 23; ++column) {
-        EXPECT_EQ(console_cell(&console, column, 1).attribute, 10);
+        EXPECT_EQ(console_cell(&console, column, 1).attribute, text_attribute(pc_light_green, pc_black));
     }
     for (int column = 1; column <= 80; ++column) {
         EXPECT_EQ(console_cell(&console, column, 2).character, ' ');
-        EXPECT_EQ(console_cell(&console, column, 2).attribute, column <= 35 ? 0x1F : 7) << column;
+        EXPECT_EQ(console_cell(&console, column, 2).attribute, column <= 35 ? field_bar_attribute : start_attribute) << column;
     }
     EXPECT_EQ(console_column(&console), 36);
     EXPECT_EQ(console_row(&console), 2);
-    EXPECT_EQ(console.screen.attribute, 31);
+    EXPECT_EQ(console.screen.attribute, field_bar_attribute);
 }
 
 TEST_F(ScreenHelpers, BarOfWidthZeroOnlyMovesDown) {
-    print_at(&console, "State:", 1, 19, 10, 0);
+    print_at(&console, "State:", 1, 19, pc_light_green, pc_black);
     draw_field_bar(&console, 0);
     EXPECT_EQ(console_column(&console), 1);
     EXPECT_EQ(console_row(&console), 20);
-    EXPECT_EQ(console.screen.attribute, 31);
-    EXPECT_EQ(console_cell(&console, 1, 20).attribute, 7);
+    EXPECT_EQ(console.screen.attribute, field_bar_attribute);
+    EXPECT_EQ(console_cell(&console, 1, 20).attribute, start_attribute);
 }
 
 TEST_F(ScreenHelpers, WidestBarStaysOnItsRow) {
-    print_at(&console, "Reason for joining Orvane:", 1, 22, 10, 0);
+    print_at(&console, "Reason for joining Orvane:", 1, 22, pc_light_green, pc_black);
     draw_field_bar(&console, 75);
-    EXPECT_EQ(console_cell(&console, 75, 23).attribute, 0x1F);
-    EXPECT_EQ(console_cell(&console, 76, 23).attribute, 7);
-    EXPECT_EQ(console_cell(&console, 1, 24).attribute, 7);
+    EXPECT_EQ(console_cell(&console, 75, 23).attribute, field_bar_attribute);
+    EXPECT_EQ(console_cell(&console, 76, 23).attribute, start_attribute);
+    EXPECT_EQ(console_cell(&console, 1, 24).attribute, start_attribute);
     EXPECT_EQ(console_column(&console), 76);
     EXPECT_EQ(console_row(&console), 23);
 }
 
 TEST_F(ScreenHelpers, PositionOffTheScreenWritesAtTheOldCursor) {
     console_goto(&console, 4, 3);
-    print_at(&console, "ab", 0, 30, 14, 0);
+    print_at(&console, "ab", 0, 30, pc_yellow, pc_black);
     EXPECT_EQ(screen_text(&console, 3, 4, 5), "ab");
-    EXPECT_EQ(console_cell(&console, 4, 3).attribute, 14);
+    EXPECT_EQ(console_cell(&console, 4, 3).attribute, text_attribute(pc_yellow, pc_black));
 }
 
 TEST_F(ScreenHelpers, AttributeIsForegroundOrBackgroundShiftedUnmasked) {
@@ -72,7 +72,7 @@ TEST_F(ScreenHelpers, AttributeIsForegroundOrBackgroundShiftedUnmasked) {
 }
 
 TEST_F(ScreenHelpers, TextIsWrittenAsItStandsWithoutFormatting) {
-    print_at(&console, "100%s %d", 1, 1, 11, 0);
+    print_at(&console, "100%s %d", 1, 1, pc_light_cyan, pc_black);
     EXPECT_EQ(screen_text(&console, 1, 1, 8), "100%s %d");
 }
 

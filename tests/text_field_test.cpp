@@ -10,6 +10,7 @@
 namespace {
 
 constexpr int field_row = 5;
+constexpr std::int16_t label_colour = pc_light_green;  // any colour but the bar's
 
 struct TextFieldRun {
     KeyScript script;
@@ -26,12 +27,12 @@ void run_field(TextFieldRun* run, std::int16_t width, std::vector<KeyStroke> key
     run->script.keys = std::move(keys);
     scripted_console_start(&run->console, &run->script);
     console_clear(&run->console);
-    print_at(&run->console, "Prompt:", 1, field_row - 1, 10, 0);
+    print_at(&run->console, "Prompt:", 1, field_row - 1, label_colour, pc_black);
     if (first_column == 1) {
         draw_field_bar(&run->console, width);
     } else {
-        print_at(&run->console, label, 1, field_row, 10, 0);
-        console_set_attribute(&run->console, 0x1F);
+        print_at(&run->console, label, 1, field_row, label_colour, pc_black);
+        console_set_attribute(&run->console, field_bar_attribute);
         for (int cell = 0; cell < width; ++cell) {
             console_put_char(&run->console, ' ');
         }
@@ -110,13 +111,15 @@ TEST_P(TextField, ScreenAndStoredAnswer) {
     int last_column = test.first_column + test.width - 1;
     for (int column = 1; column <= 80; ++column) {
         bool in_label = column < test.first_column;
-        int expected = column >= test.first_column && column <= last_column ? 0x1F : in_label ? 10 : 7;
+        TextAttribute expected = column >= test.first_column && column <= last_column ? field_bar_attribute
+                                 : in_label ? text_attribute(label_colour, pc_black)
+                                            : start_attribute;
         EXPECT_EQ(console_cell(&run.console, column, field_row).attribute, expected) << column;
     }
     if (test.first_column > 1) {
         EXPECT_EQ(screen_text(&run.console, field_row, 1, test.first_column - 1), label);
     }
-    EXPECT_EQ(run.console.screen.attribute, 0x1F);
+    EXPECT_EQ(run.console.screen.attribute, field_bar_attribute);
 }
 
 INSTANTIATE_TEST_SUITE_P(Editor, TextField, testing::ValuesIn(text_field_cases),

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "form/title_menu.h"
+#include "form/form_colours.h"
 #include "tests/scripted_console.h"
 
 namespace {
@@ -21,10 +22,10 @@ TEST(TitleMenu, ShowsFourTextsInTheirColoursAndLeavesLightGreen) {
         const char* text;
         TextAttribute attribute;
     } const texts[] = {
-        {25, 1, "Orvane Application Generator v1.1", 14},
-        {5, 5, "1. Fill Out Application", 10},
-        {5, 6, "2. Quit to DOS", 10},
-        {1, 8, "Choose:", 10},
+        {25, 1, "Orvane Application Generator v1.1", text_attribute(title_colour, form_background)},
+        {5, 5, "1. Fill Out Application", text_attribute(menu_colour, form_background)},
+        {5, 6, "2. Quit to DOS", text_attribute(menu_colour, form_background)},
+        {1, 8, "Choose:", text_attribute(menu_colour, form_background)},
     };
     for (const auto& text : texts) {
         int last = text.column + static_cast<int>(std::strlen(text.text)) - 1;
@@ -36,7 +37,7 @@ TEST(TitleMenu, ShowsFourTextsInTheirColoursAndLeavesLightGreen) {
     EXPECT_EQ(console_cell(&console, 1, 1).attribute, 0x4F);
     EXPECT_EQ(console_column(&console), 8);
     EXPECT_EQ(console_row(&console), 8);
-    EXPECT_EQ(console.screen.attribute, 10);
+    EXPECT_EQ(console.screen.attribute, text_attribute(menu_colour, form_background));
     EXPECT_EQ(script.reads_past_end, 0);
 }
 

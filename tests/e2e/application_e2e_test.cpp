@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <termios.h>
 
+#include "form/form_colours.h"
 #include "tests/e2e/pty_session.h"
 #include "tests/worked_example.h"
 
@@ -31,8 +32,8 @@ TEST_F(ApplicationRun, WorkedExampleByteForByteWithTheNameOnStandardOutput) {
     pty_session_send(&session, "a");
     ASSERT_TRUE(pty_session_wait_for_text(&session, 5, 3, "[X]"));
     EmulatedCell mark = emulated_cell(&session.terminal, 6, 3);
-    EXPECT_EQ(mark.foreground, 14);
-    EXPECT_EQ(mark.background, 0);
+    EXPECT_EQ(mark.foreground, mark_colour);
+    EXPECT_EQ(mark.background, form_background);
     pty_session_send(&session, "B\x1b[Acd");  // Up is no letter H
     ASSERT_TRUE(pty_session_wait_for_text(&session, 5, 6, "[X]"));
     EXPECT_EQ(emulated_row_text(&session.terminal, 10, 5, 7), "[ ]");

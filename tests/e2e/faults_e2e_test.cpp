@@ -14,6 +14,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "console/screen_helpers.h"
 #include "tests/e2e/pty_session.h"
 #include "tests/reference_glyphs.h"
 #include "tests/worked_example.h"
@@ -724,7 +725,8 @@ TEST_F(FaultRun, LargerTerminalKeepsItsBlankCellsBeyondTheScreenWhenItScrolls) {
     pty_session_settle(&session);
     EXPECT_EQ(emulated_row_text(&session.terminal, 2, 1, 29), "What is the name of your BBS:");
     EXPECT_EQ(emulated_row_text(&session.terminal, 20, 1, 26), "Reason for joining Orvane:");
-    EXPECT_EQ(emulated_cell(&session.terminal, 1, 21).background, 1) << "the reason's bar, two rows up";
+    EXPECT_EQ(emulated_cell(&session.terminal, 1, 21).background, attribute_background(field_bar_attribute))
+        << "the reason's bar, two rows up";
     for (int row = 1; row <= 60; ++row) {
         for (int column = row <= 25 ? 81 : 1; column <= 200; ++column) {
             EmulatedCell cell = emulated_cell(&session.terminal, column, row);

@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "console/screen_helpers.h"
+#include "form/form_colours.h"
 #include "tests/e2e/pty_session.h"
 
 namespace {
@@ -40,10 +42,11 @@ protected:
         for (int column = 1; column <= 80; ++column) {
             EmulatedCell cell = emulated_cell(&session.terminal, column, row);
             bool in_bar = column <= question.width;
-            EXPECT_EQ(cell.background, in_bar ? 1 : 0) << question.prompt << " column " << column;
+            EXPECT_EQ(cell.background, in_bar ? attribute_background(field_bar_attribute) : form_background)
+                << question.prompt << " column " << column;
             if (cell.text != " ") {
                 EXPECT_TRUE(in_bar) << question.prompt << " column " << column;
-                EXPECT_EQ(cell.foreground, 15) << question.prompt << " column " << column;
+                EXPECT_EQ(cell.foreground, attribute_foreground(field_bar_attribute)) << question.prompt << " column " << column;
             }
         }
     }
@@ -58,9 +61,9 @@ TEST_F(QuestionnaireRun, EachPromptAndBarInPlaceWithTheCursorWhereItsEditorStart
         ASSERT_TRUE(pty_session_wait_for_cursor(&session, question.start_column, question.prompt_row + 1)) << question.prompt;
         for (int column = 1; column <= static_cast<int>(std::strlen(question.prompt)); ++column) {
             EmulatedCell cell = emulated_cell(&session.terminal, column, question.prompt_row);
-            EXPECT_EQ(cell.background, 0);
+            EXPECT_EQ(cell.background, form_background);
             if (cell.text != " ") {
-                EXPECT_EQ(cell.foreground, 10) << question.prompt;
+                EXPECT_EQ(cell.foreground, prompt_colour) << question.prompt;
             }
         }
         expect_bar(question);

@@ -10,6 +10,8 @@
 #include <thread>
 #include <unistd.h>
 
+#include "console/screen_helpers.h"
+#include "form/form_colours.h"
 #include "tests/e2e/pty_session.h"
 
 namespace {
@@ -84,17 +86,19 @@ protected:
 };
 
 TEST_F(InsideScreen, BlankCellsOfTheMenuAndTheFirstQuestionAreInTheirColours) {
-    EXPECT_EQ(backgrounds(2, 1, 80), std::string(80, '0'));
-    EXPECT_EQ(backgrounds(8, 8, 80), std::string(73, '0'));
-    EXPECT_EQ(backgrounds(24, 1, 80), std::string(80, '0'));
+    const char form = static_cast<char>('0' + form_background);
+    const char bar = static_cast<char>('0' + attribute_background(field_bar_attribute));
+    EXPECT_EQ(backgrounds(2, 1, 80), std::string(80, form));
+    EXPECT_EQ(backgrounds(8, 8, 80), std::string(73, form));
+    EXPECT_EQ(backgrounds(24, 1, 80), std::string(80, form));
     pty_session_send(&session, "1");
     ASSERT_TRUE(pty_session_wait_for_text(&session, 1, 1, "What is your full name:"));
     ASSERT_TRUE(pty_session_wait_for_cursor(&session, 1, 2));
     pty_session_settle(&session);
-    EXPECT_EQ(backgrounds(2, 1, 35), std::string(35, '1')) << "the bar, before any key";
-    EXPECT_EQ(backgrounds(2, 36, 80), std::string(45, '0'));
-    EXPECT_EQ(backgrounds(1, 24, 80), std::string(57, '0'));
-    EXPECT_EQ(backgrounds(8, 1, 80), std::string(80, '0'));
+    EXPECT_EQ(backgrounds(2, 1, 35), std::string(35, bar)) << "the bar, before any key";
+    EXPECT_EQ(backgrounds(2, 36, 80), std::string(45, form));
+    EXPECT_EQ(backgrounds(1, 24, 80), std::string(57, form));
+    EXPECT_EQ(backgrounds(8, 1, 80), std::string(80, form));
 }
 
 }  // namespace
