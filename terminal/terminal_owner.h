@@ -1,5 +1,32 @@
 // Who has the terminal, and the one place that takes it for the program: at the start, after a
 // stop or a continue, and after a call on it that the terminal refused from the background.
+//
+// A stop and a continue, in the order the functions run; every step is safe whatever instruction
+// a signal comes at, since the handlers only note and mute, and the main line does the rest:
+//  1. SIGTSTP from outside, or SIGTTIN or SIGTTOU (the terminal's, for a call from the background)
+//     runs note_stop (signals/signal_handlers.cpp), which notes it unless the caller ignored it.
+//     SIGTSTP is blocked but in the key wait (wait_for_input, terminal/key_reading.cpp), SIGTTIN
+//     and SIGTTOU but there and in the program's own calls on the terminal (terminal/
+//     terminal_calls.cpp), so the notice is looked at before any wait, and only between frames.
+//  2. act_on_notices, at the next frame (send_frame, terminal/frame_sender.cpp) or the wait that
+//     the signal woke: restore_terminal (terminal/terminal_modes.cpp) hands the terminal back with
+//     the published hand-back bytes (the caller's colours, the rows below the screen, the cursor
+//     shown, autowrap on) and then the caller's modes; the owner is handed_back.
+//  3. signals_stop_job stops the whole job by that signal, at its default and alone unblocked for
+//     that moment, so the shell sees the job stop. It returns once continued, or at once where the
+//     system discarded the stop (an orphaned job), or could not make it (every stop ignored).
+//  4. SIGCONT (after SIGSTOP too, which no program can catch) runs note_continued, whose hook,
+//     mute_terminal_output (terminal/terminal_calls.cpp), points the program's own duplicate of the
+//     terminal at /dev/null at once: the shell may have given the terminal to another job, and
+//     nothing of a frame already on its way may reach it.
+//  5. take_the_terminal_again, then take_the_terminal: unmute_terminal_output, then the look at the
+//     foreground (foreground_is_ours); while it is another job's the owner is another_job and the
+//     job stops again by SIGTTOU (step 3), as the terminal would stop it. Once it is the program's:
+//     the caller's modes saved the first time (save_caller_modes), enter_raw_mode, autowrap off,
+//     and measure_window, so the whole screen is sent next; the owner is program.
+//  6. Where the job can never have the terminal (step 3's discarded or cannot), end_without_the_
+//     terminal: the terminal's restore, the line that says why, status 2.
+// The terminal record that the restore reads from a handler is terminal/restore_record.h.
 #pragma once
 
 enum class TerminalOwner : unsigned char {
