@@ -25,4 +25,7 @@ struct FileCalls {
     // The file's inode flags (append-only, no-dump, compressed and the like) into flags: 0, or -1
     // when this system cannot tell. A file system without them gives 0 and no flags.
     int (*inode_flags)(int fd, unsigned long* flags);
+    // A number for a temporary's name, another at each call as far as the system can tell (the
+    // process and the clock), so that two runs beside one file seldom try the same name.
+    unsigned long (*name_number)();
 };

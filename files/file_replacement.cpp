@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <ctime>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -21,6 +20,28 @@ struct Paths {
     char temporary[512];
     char kept[512];
 };
+
+// A descriptor of the file layer's, closed on every way out of the scope that holds it unless
+// close_now closed it first, where the close's own result counts.
+struct ScopedDescriptor {
+    const FileCalls* calls;
+    int fd;
+    ScopedDescriptor(const FileCalls* calls_made, int fd_opened) : calls(calls_made), fd(fd_opened) {}
+    ScopedDescriptor(const ScopedDescriptor&) = delete;
+    ScopedDescriptor& operator=(const ScopedDescriptor&) = delete;
+    ~ScopedDescriptor() {
+        if (fd >= 0) {
+            calls->close(fd);
+        }
+    }
+};
+
+// Whether the descriptor closed well; it is closed either way.
+bool close_now(ScopedDescriptor* descriptor) {
+    int fd = descriptor->fd;
+    descriptor->fd = -1;
+    return fd < 0 || descriptor->calls->close(fd) == 0;
+}
 
 // A failure for want of room, of a free temporary name or of a working drive, which is no fault
 // of the name: the content could not be written.
@@ -51,12 +72,8 @@ bool flush_directory(const FileCalls* calls) {
 // errno set when none could be created (EEXIST: no free name). A fault signal waits from before
 // the file is there until it is published for the fault handler to remove.
 int create_temporary(Paths* paths, mode_t mode, const FileCalls* calls) {
-    unsigned long seed = static_cast<unsigned long>(getpid()) * 2654435761UL;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        timespec now{};
-        clock_gettime(CLOCK_REALTIME, &now);
-        unsigned long suffix =
-            (seed + static_cast<unsigned long>(now.tv_nsec) + static_cast<unsigned long>(attempt)) % 1000000UL;
+        unsigned long suffix = (calls->name_number() + static_cast<unsigned long>(attempt)) % 1000000UL;
         std::snprintf(paths->temporary, sizeof paths->temporary, ".%s.%06lu", paths->name, suffix);
         sigset_t faults_before;
         signals_hold_faults(&faults_before);
@@ -78,16 +95,30 @@ int create_temporary(Paths* paths, mode_t mode, const FileCalls* calls) {
     return -1;
 }
 
-// Unpublished only once its name is gone, so that a fault in between removes what is not there.
-void remove_temporary(const Paths* paths, const FileCalls* calls) {
-    calls->unlink(paths->temporary);
-    signals_clear_disposable();
-}
+// The published temporary, its name removed on every way out of the scope that holds it, unless
+// a rename took the name or it was let go (let_go). Unpublished only once its name is gone, so
+// that a fault in between removes what is not there. Declared before the guard of its descriptor,
+// so that the descriptor is closed first.
+struct ScopedTemporary {
+    const FileCalls* calls;
+    const Paths* paths;
+    bool there;
+    ScopedTemporary(const FileCalls* calls_made, const Paths* paths_made, bool created)
+        : calls(calls_made), paths(paths_made), there(created) {}
+    ScopedTemporary(const ScopedTemporary&) = delete;
+    ScopedTemporary& operator=(const ScopedTemporary&) = delete;
+    ~ScopedTemporary() {
+        if (there) {
+            calls->unlink(paths->temporary);
+            signals_clear_disposable();
+        }
+    }
+};
 
-// The temporary closed and gone.
-void discard_temporary(const Paths* paths, int file, const FileCalls* calls) {
-    calls->close(file);
-    remove_temporary(paths, calls);
+// The temporary's name is no longer the file layer's to remove: renamed into place, or removed.
+void let_go(ScopedTemporary* temporary) {
+    temporary->there = false;
+    signals_clear_disposable();
 }
 
 // The open file given the mode, as far as its file system keeps modes: one that keeps none (FAT)
@@ -99,19 +130,18 @@ bool given_mode(const FileCalls* calls, int fd, mode_t mode, struct stat* made) 
 
 // The whole content into the temporary with the given mode (none: a new file's), on disk, then in
 // place under the name. The mode goes on after the write, which clears the set-ID bits.
-ReplaceResult write_and_rename(const FileCalls* calls, const Paths* paths, int file, const mode_t* mode,
-                               const char* content, size_t length) {
-    bool written = write_all(calls, file, content, length);
+ReplaceResult write_and_rename(const FileCalls* calls, const Paths* paths, ScopedTemporary* temporary,
+                               ScopedDescriptor* file, const mode_t* mode, const char* content, size_t length) {
+    bool written = write_all(calls, file->fd, content, length);
     struct stat made {};
-    written = written && (mode == nullptr || given_mode(calls, file, *mode, &made));
-    written = written && flushed(calls, file);
-    written = calls->close(file) == 0 && written;
+    written = written && (mode == nullptr || given_mode(calls, file->fd, *mode, &made));
+    written = written && flushed(calls, file->fd);
+    written = close_now(file) && written;
     written = written && calls->rename(paths->temporary, paths->name) == 0;
     if (!written) {
-        remove_temporary(paths, calls);
         return ReplaceResult::not_written;
     }
-    signals_clear_disposable();  // the rename took its name: a fault meanwhile removed nothing
+    let_go(temporary);  // the rename took its name: a fault meanwhile removed nothing
     flush_directory(calls);  // the rename done, the old content or the new is there whatever this gives
     return ReplaceResult::written;
 }
@@ -243,19 +273,18 @@ int reopen_same(const FileCalls* calls, const char* name, const struct stat* old
 
 // In place, so that the file keeps its owner, group, mode, ACL, attributes, flags and links. The
 // copy is whole and on disk under NAME~, its directory entry too, before the old file is touched.
-Replacement rewrite_in_place(const FileCalls* calls, const Paths* paths, int file, const struct stat* old,
-                             int copy, const char* content, size_t length) {
+// Every descriptor is closed, and the copy's temporary name removed, by the guards on every way out.
+Replacement rewrite_in_place(const FileCalls* calls, const Paths* paths, ScopedDescriptor* file,
+                             const struct stat* old, ScopedTemporary* temporary, ScopedDescriptor* copy,
+                             const char* content, size_t length) {
     Replacement outcome{ReplaceResult::not_written, StandingCopy::none, false, false};
     struct stat made {};
-    if (!given_mode(calls, copy, 0600, &made) || !copy_whole(calls, file, copy) || !flushed(calls, copy)) {
-        discard_temporary(paths, copy, calls);
-        calls->close(file);
+    if (!given_mode(calls, copy->fd, 0600, &made) || !copy_whole(calls, file->fd, copy->fd) ||
+        !flushed(calls, copy->fd)) {
         return outcome;
     }
     if (calls->link(paths->temporary, paths->kept) != 0) {
         int error = errno;
-        discard_temporary(paths, copy, calls);
-        calls->close(file);
         outcome.result = write_error(error) && error != EEXIST ? ReplaceResult::not_written : ReplaceResult::not_opened;
         return outcome;
     }
@@ -263,36 +292,36 @@ Replacement rewrite_in_place(const FileCalls* calls, const Paths* paths, int fil
     // second name of it; should it stay, the old file is still untouched.
     bool unlinked = calls->unlink(paths->temporary) == 0;
     if (!unlinked || !flush_directory(calls)) {
-        calls->close(file);
-        remove_copy(calls, paths, copy, &outcome);
-        calls->close(copy);
-        signals_clear_disposable();
+        close_now(file);
+        remove_copy(calls, paths, copy->fd, &outcome);
+        close_now(copy);
+        let_go(temporary);
         return outcome;
     }
-    signals_clear_disposable();
-    bool written = cut_to_nothing(calls, file) && write_all(calls, file, content, length) && flushed(calls, file);
-    bool closed = written && calls->close(file) == 0;
+    let_go(temporary);
+    bool written = cut_to_nothing(calls, file->fd) && write_all(calls, file->fd, content, length) &&
+                   flushed(calls, file->fd);
+    bool closed = written && close_now(file);
     if (written && closed) {
         outcome.result = ReplaceResult::written;
-        remove_copy(calls, paths, copy, &outcome);
-        calls->close(copy);
+        remove_copy(calls, paths, copy->fd, &outcome);
+        close_now(copy);
         flush_directory(calls);
         return outcome;
     }
     // The old content back: through the descriptor still open, or the name opened again once it
     // is seen to be the same file.
-    int target = written ? reopen_same(calls, paths->name, old) : file;
-    bool back = target >= 0 && cut_to_nothing(calls, target) && copy_whole(calls, copy, target) && flushed(calls, target);
-    if (target >= 0) {
-        back = calls->close(target) == 0 && back;
-    }
+    ScopedDescriptor reopened(calls, written ? reopen_same(calls, paths->name, old) : -1);
+    ScopedDescriptor* target = written ? &reopened : file;
+    bool back = target->fd >= 0 && cut_to_nothing(calls, target->fd) && copy_whole(calls, copy->fd, target->fd) &&
+                flushed(calls, target->fd);
+    back = target->fd >= 0 && close_now(target) && back;
     if (back) {
-        remove_copy(calls, paths, copy, &outcome);
+        remove_copy(calls, paths, copy->fd, &outcome);
     } else {
-        still_the_copy(calls, paths, copy, &outcome.copy_replaced);
+        still_the_copy(calls, paths, copy->fd, &outcome.copy_replaced);
         outcome.copy_kept = !outcome.copy_replaced;
     }
-    calls->close(copy);
     return outcome;
 }
 
@@ -306,11 +335,13 @@ bool make_paths(const char* name, Paths* paths) {
 }
 
 ReplaceResult write_new_file(const FileCalls* calls, Paths* paths, const char* content, size_t length) {
-    int file = create_temporary(paths, 0666, calls);  // less the umask, as for any new file
-    if (file < 0) {
+    int created = create_temporary(paths, 0666, calls);  // less the umask, as for any new file
+    if (created < 0) {
         return write_error(errno) ? ReplaceResult::not_written : ReplaceResult::not_opened;
     }
-    return write_and_rename(calls, paths, file, nullptr, content, length);
+    ScopedTemporary temporary(calls, paths, true);
+    ScopedDescriptor file(calls, created);
+    return write_and_rename(calls, paths, &temporary, &file, nullptr, content, length);
 }
 
 Replacement replace_old_file(const FileCalls* calls, Paths* paths, const struct stat* named, const char* content,
@@ -318,43 +349,38 @@ Replacement replace_old_file(const FileCalls* calls, Paths* paths, const struct 
     Replacement outcome{ReplaceResult::not_opened, StandingCopy::none, false, false};
     // Only a regular file that the user may write. Swapped for something else since the look, it
     // is refused here.
-    int file = -1;
+    ScopedDescriptor file(calls, -1);
     bool readable = true;
     if (S_ISREG(named->st_mode)) {
-        file = calls->open(paths->name, O_RDWR | careful_open, 0);
-        if (file < 0 && errno == EACCES) {
+        file.fd = calls->open(paths->name, O_RDWR | careful_open, 0);
+        if (file.fd < 0 && errno == EACCES) {
             readable = false;
-            file = calls->open(paths->name, O_WRONLY | careful_open, 0);
+            file.fd = calls->open(paths->name, O_WRONLY | careful_open, 0);
         }
     }
     struct stat old {};
-    if (file < 0 || calls->status(file, &old) != 0 || !S_ISREG(old.st_mode) || old.st_dev != named->st_dev ||
+    if (file.fd < 0 || calls->status(file.fd, &old) != 0 || !S_ISREG(old.st_mode) || old.st_dev != named->st_dev ||
         old.st_ino != named->st_ino) {
-        if (file >= 0) {
-            calls->close(file);
-        }
         return outcome;
     }
-    int temporary = create_temporary(paths, 0600, calls);
-    if (temporary < 0) {
+    int created = create_temporary(paths, 0600, calls);
+    if (created < 0) {
         // With no file of its own beside the old one, there is no copy and no rename.
         outcome.result = write_error(errno) ? ReplaceResult::not_written : ReplaceResult::not_opened;
-        calls->close(file);
         return outcome;
     }
-    if (renamed_copy_changes_only_content(calls, file, &old, temporary)) {
-        calls->close(file);
+    ScopedTemporary temporary(calls, paths, true);
+    ScopedDescriptor made(calls, created);
+    if (renamed_copy_changes_only_content(calls, file.fd, &old, made.fd)) {
+        close_now(&file);
         mode_t mode = old.st_mode & 07777;
-        outcome.result = write_and_rename(calls, paths, temporary, &mode, content, length);
+        outcome.result = write_and_rename(calls, paths, &temporary, &made, &mode, content, length);
         return outcome;
     }
     if (!readable) {
-        // An old content that cannot be read cannot be kept: nothing is changed.
-        discard_temporary(paths, temporary, calls);
-        calls->close(file);
-        return outcome;
+        return outcome;  // an old content that cannot be read cannot be kept: nothing is changed
     }
-    return rewrite_in_place(calls, paths, file, &old, temporary, content, length);
+    return rewrite_in_place(calls, paths, &file, &old, &temporary, &made, content, length);
 }
 
 // What stands at NAME~ beside the file standing at the name (if any).

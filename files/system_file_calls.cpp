@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -174,8 +175,14 @@ int inode_flags(int fd, unsigned long* flags) {
 #endif
 }
 
-constexpr FileCalls calls{open_file, look,   fstat, read,   write,  lseek,              ftruncate,   fchmod,
-                          flush_to_disk, close, rename, link, unlink, carries_attributes, inode_flags};
+unsigned long name_number() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<unsigned long>(getpid()) * 2654435761UL + static_cast<unsigned long>(now.tv_nsec);
+}
+
+constexpr FileCalls calls{open_file,     look,  fstat,  read, write,  lseek,              ftruncate,   fchmod,
+                          flush_to_disk, close, rename, link, unlink, carries_attributes, inode_flags, name_number};
 
 }  // namespace
 

@@ -133,6 +133,7 @@ FileCalls planned_calls() {
     calls.inode_flags = [](int fd, unsigned long* flags) {
         return intercepted("flags", label_of(fd)) ? -1 : real()->inode_flags(fd, flags);
     };
+    calls.name_number = real()->name_number;
     return calls;
 }
 
@@ -740,6 +741,29 @@ TEST_F(ReplacementCalls, FileAtTheTemporarysNameIsLeftAlone) {
         ASSERT_TRUE(has_temporary(listing)) << way.name << ": " << listing;
         std::string planted = listing.substr(listing.find(".Smith.app."), 17);
         EXPECT_EQ(read_whole_file(planted), "planted") << way.name;
+    }
+}
+
+// The temporary's name is made from the record's number: where every name it leads to is taken,
+// the content cannot be written, and nothing is changed or removed.
+TEST_F(ReplacementCalls, EveryTemporaryNameTakenIsAWriteErrorWithNothingChanged) {
+    for (const WayCase& way : ways) {
+        set_up(way.way);
+        start_plan();
+        FileCalls calls = planned_calls();
+        calls.name_number = [] { return 3000007UL; };  // names from .Smith.app.000007 on
+        for (int number = 7; number < 107; ++number) {
+            char name[32];
+            std::snprintf(name, sizeof name, ".Smith.app.%06d", number);
+            write_old(name, "planted");
+        }
+        std::string before = list_files(".");
+        EXPECT_EQ(replace(&calls).result, ReplaceResult::not_written) << way.name;
+        EXPECT_EQ(list_files("."), before) << way.name;
+        if (way.way != Way::new_file) {
+            EXPECT_TRUE(read_whole_file("Smith.app") == old_content) << way.name << ": the old file changed";
+        }
+        EXPECT_EQ(read_whole_file(".Smith.app.000106"), "planted") << way.name;
     }
 }
 
