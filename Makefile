@@ -3,7 +3,7 @@
 # and the fuzz corpus again with AddressSanitizer and UndefinedBehaviorSanitizer, and a 32-bit x86
 # build with its unit tests.  make check: the native build and its tests alone.
 # make test-cross ARCH=...: another architecture under qemu.
-# make bench: print the figures.
+# make bench: print the figures and write them, with the machine, to doc/figures.md.
 # make fuzz: run each fuzz target for FUZZ_SECONDS.  make install / uninstall: the program and its
 # manual page under PREFIX (and DESTDIR).  make package: a Debian package in build-package/.
 BUILD := build

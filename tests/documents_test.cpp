@@ -3,6 +3,7 @@
 // questions and the menu's and the checklist's keys.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <fstream>
 #include <sstream>
@@ -204,6 +205,24 @@ TEST(Documents, SayTheMenusAndTheChecklistsKeys) {
     const std::string help = command_line_text(CommandLineRequest::show_help);
     EXPECT_NE(help.find(quit + " quits"), std::string::npos) << help;
     EXPECT_NE(help.find(save + " writes the file"), std::string::npos) << help;
+}
+
+TEST(Documents, ReadmeTellsTheSysopFirst) {
+    // What a sysop looks for, in this order, with how to quit or abandon a run within the first
+    // screenfuls; the design comes after, in a document of its own.
+    const std::string text = read_source_file("README.md");
+    const char* const headings[] = {"## Run it", "## Using it", "## Quitting or abandoning a run", "## The file",
+                                    "## Exit statuses", "## Install", "## For developers"};
+    size_t at = 0;
+    for (const char* heading : headings) {
+        size_t found = text.find(std::string("\n") + heading + "\n", at);
+        EXPECT_NE(found, std::string::npos) << "README.md should have \"" << heading << "\" after the one before it";
+        at = found == std::string::npos ? at : found;
+    }
+    size_t abandoning = text.find("\n## Quitting or abandoning a run\n");
+    size_t line = static_cast<size_t>(std::count(text.begin(), text.begin() + static_cast<long>(std::min(abandoning, text.size())), '\n')) + 2;
+    EXPECT_LT(line, 100u) << "README.md tells how to abandon a run only at line " << line;
+    EXPECT_NE(text.find("(doc/design.md)"), std::string::npos) << "README.md should link the design";
 }
 
 }  // namespace
