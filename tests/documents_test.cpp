@@ -20,6 +20,7 @@
 #include "form/form_colours.h"
 #include "form/question_table.h"
 #include "form/title_menu.h"
+#include "terminal/key_decoder.h"
 
 namespace {
 
@@ -223,6 +224,15 @@ TEST(Documents, ReadmeTellsTheSysopFirst) {
     size_t line = static_cast<size_t>(std::count(text.begin(), text.begin() + static_cast<long>(std::min(abandoning, text.size())), '\n')) + 2;
     EXPECT_LT(line, 100u) << "README.md tells how to abandon a run only at line " << line;
     EXPECT_NE(text.find("(doc/design.md)"), std::string::npos) << "README.md should link the design";
+}
+
+TEST(Documents, SayTheKeyDecodersTimes) {
+    const Document design{"doc/design.md", as_one_line(read_source_file("doc/design.md"))};
+    const char* home = "terminal/key_decoder.h";
+    expect_phrase(design, "ends within " + std::to_string(key_sequence_timeout_ms) + " ms of its last byte", home);
+    expect_phrase(design, "an unfinished string of " + std::to_string(key_longest_pending) + " bytes or more", home);
+    expect_phrase(manual_page(), "within " + std::to_string(key_sequence_timeout_ms) + " milliseconds of its last byte",
+                  home);
 }
 
 }  // namespace
