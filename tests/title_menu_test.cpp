@@ -9,7 +9,7 @@
 
 namespace {
 
-TEST(TitleMenu, ShowsFourTextsInTheirColoursAndLeavesLightGreen) {
+TEST(TitleMenu, ShowsFourTextsInTheirColoursAndLeavesTheMenusColour) {
     KeyScript script;
     script.keys = {{'1', 0x02}};
     Console console;
