@@ -14,3 +14,8 @@ using WaitForRoom = bool (*)(int fd, void* context);
 // fewer with errno set when a write failed. Async-signal-safe where its two calls are.
 size_t write_whole(WriteCall write_call, int fd, const char* bytes, size_t length, WaitForRoom wait_for_room,
                    void* context);
+
+// As write(2), but giving -1 with errno EAGAIN rather than waiting when fd takes nothing now, even
+// where fd is blocking (a pipe whose reader is not reading yet): what it writes at once is at most
+// what the descriptor said it had room for. For write_whole, to write what goes out now.
+ssize_t write_without_waiting(int fd, const void* bytes, size_t count);

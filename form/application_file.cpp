@@ -74,6 +74,27 @@ void write_line(int fd, std::initializer_list<const char*> parts) {
     write_whole(write, fd, "\n", 1, nullptr, nullptr);
 }
 
+// The file's name as a line on standard output: as much as goes out at once, the rest (if any)
+// once the file is in place, so that an output that takes nothing for now (a pipe whose reader
+// waits) never holds the file back.
+struct NameLine {
+    char text[host_name_capacity + 1];
+    size_t length;
+    size_t sent;
+    bool waiting;  // the output took nothing more for now; a failed one is given up
+};
+
+void send_what_goes_now(int fd, NameLine* line) {
+    line->sent = write_whole(write_without_waiting, fd, line->text, line->length, nullptr, nullptr);
+    line->waiting = line->sent < line->length && errno == EAGAIN;
+}
+
+void send_the_rest(int fd, NameLine* line) {
+    if (line->waiting) {
+        write_whole(write, fd, line->text + line->sent, line->length - line->sent, nullptr, nullptr);
+    }
+}
+
 bool holds_slash(const char* name) {
     for (; *name != '\0'; ++name) {
         if (*name == '/') {
@@ -140,11 +161,18 @@ int write_application_file(Console* console, ApplicationRecord* record, LineOutp
     signals_fail_writes_to_output();
     console_clear(console);
     console_release_for_output(console);
-    char shown_name[host_name_capacity];
-    host_name_of(record->file_name, shown_name, isatty(outputs.standard_output) == 1);
-    write_line(outputs.standard_output, {shown_name});
+    NameLine name{};
+    host_name_of(record->file_name, name.text, isatty(outputs.standard_output) == 1);
+    name.length = std::strlen(name.text);
+    name.text[name.length++] = '\n';
     char host_name[host_name_capacity];
     host_name_of(record->file_name, host_name, false);
+    // The name and the file under one hold of the signals that would end the program, so that one
+    // that comes once the name is out takes effect only with the file in place; a name that must
+    // wait for its output goes out after the file, when such a signal may end the program at once.
+    HeldSignals held{};
+    signals_hold_for_file(&held);
+    send_what_goes_now(outputs.standard_output, &name);
     // Always in the current directory: a name with a slash in it cannot be created here.
     Replacement replacement{ReplaceResult::not_opened, StandingCopy::none, false, false};
     if (!holds_slash(record->file_name)) {
@@ -153,6 +181,8 @@ int write_application_file(Console* console, ApplicationRecord* record, LineOutp
         int length = format_application_file(record, content);
         replacement = replace_file(host_name, content, static_cast<size_t>(length), calls);
     }
+    signals_release_after_file(&held);
+    send_the_rest(outputs.standard_output, &name);
     if (replacement.result == ReplaceResult::not_opened) {
         write_line(outputs.standard_output, {"Error opening file."});
     } else if (replacement.result == ReplaceResult::not_written) {

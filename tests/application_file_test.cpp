@@ -457,4 +457,55 @@ TEST_F(ApplicationFile, NameBeyondAsciiInUtf8WhileTheContentKeepsItsCodes) {
     EXPECT_NE(content.find("Name      : Ren\x82_M\x81ller\n"), std::string::npos);
 }
 
+// Standard output a pipe whose reader is not reading yet: the file is put in place all the same,
+// and the name follows once the reader reads; a signal that ends the program while the name
+// waits then costs nothing of the file.
+TEST_F(ApplicationFile, OutputThatTakesNothingForNowHoldsTheFileNotBack) {
+    for (bool interrupted : {false, true}) {
+        directory = make_temporary_directory();
+        ASSERT_EQ(chdir(directory.c_str()), 0);
+        write_old_application("old content");
+        reopen_pipes();
+        fcntl(output[1], F_SETFL, O_NONBLOCK);
+        static char filler[4096];
+        size_t filled = 0;
+        for (ssize_t taken; (taken = write(output[1], filler, sizeof filler)) > 0;) {
+            filled += static_cast<size_t>(taken);
+        }
+        fcntl(output[1], F_SETFL, 0);  // blocking again, as a pipe is handed to a program
+        pid_t child = fork();
+        if (child == 0) {
+            signal(SIGINT, SIG_DFL);
+            ApplicationRecord record = example_record("2400", {});
+            _exit(write_application_file(&console, &record, LineOutputs{output[1], errors[1]}, system_file_calls()));
+        }
+        close(output[1]);
+        output[1] = -1;
+        const std::string whole = std::string(summary_lines) + "Flags     :\n" + node_list_start + "2400,";
+        bool in_place = false;
+        for (int tries = 0; tries < 500 && !in_place; ++tries) {
+            in_place = read_whole_file("Smith.app") == whole;
+            usleep(in_place ? 0 : 10000);
+        }
+        EXPECT_TRUE(in_place) << (interrupted ? "interrupted" : "read later") << ": the file waited for standard output";
+        if (interrupted) {
+            kill(child, SIGINT);
+        }
+        std::string read_out;
+        if (!interrupted) {
+            read_with_deadline(output[0], &read_out, 5000, "standard output, read at last");
+        }
+        int status = 0;
+        ASSERT_TRUE(wait_for_child(child, &status, 5000, "writing the file beside a full standard output"));
+        if (interrupted) {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+        } else {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+            EXPECT_EQ(read_out.substr(std::min(filled, read_out.size())), "Smith.app\n");
+        }
+        EXPECT_EQ(read_whole_file("Smith.app"), whole);
+        EXPECT_EQ(list_files("."), "Smith.app");
+    }
+}
+
 }  // namespace
