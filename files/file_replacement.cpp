@@ -125,20 +125,31 @@ void let_go(ScopedTemporary* temporary) {
 // fails the change, which is no failure where the file has that mode already.
 bool given_mode(const FileCalls* calls, int fd, mode_t mode, struct stat* made) {
     calls->change_mode(fd, mode);
-    return calls->status(fd, made) == 0 && (made->st_mode & 07777) == mode;
+    if (calls->status(fd, made) != 0) {
+        return false;
+    }
+    if ((made->st_mode & 07777) != mode) {
+        errno = EPERM;  // the reason to give: the file system would not take the mode
+        return false;
+    }
+    return true;
 }
 
 // The whole content into the temporary with the given mode (none: a new file's), on disk, then in
 // place under the name. The mode goes on after the write, which clears the set-ID bits.
 ReplaceResult write_and_rename(const FileCalls* calls, const Paths* paths, ScopedTemporary* temporary,
-                               ScopedDescriptor* file, const mode_t* mode, const char* content, size_t length) {
+                               ScopedDescriptor* file, const mode_t* mode, const char* content, size_t length,
+                               int* error) {
     bool written = write_all(calls, file->fd, content, length);
     struct stat made {};
     written = written && (mode == nullptr || given_mode(calls, file->fd, *mode, &made));
     written = written && flushed(calls, file->fd);
-    written = close_now(file) && written;
-    written = written && calls->rename(paths->temporary, paths->name) == 0;
+    *error = written ? 0 : errno;
+    bool closed = close_now(file);
+    *error = written && !closed ? errno : *error;
+    written = written && closed && calls->rename(paths->temporary, paths->name) == 0;
     if (!written) {
+        *error = *error != 0 ? *error : errno;
         return ReplaceResult::not_written;
     }
     let_go(temporary);  // the rename took its name: a fault meanwhile removed nothing
@@ -277,21 +288,24 @@ int reopen_same(const FileCalls* calls, const char* name, const struct stat* old
 Replacement rewrite_in_place(const FileCalls* calls, const Paths* paths, ScopedDescriptor* file,
                              const struct stat* old, ScopedTemporary* temporary, ScopedDescriptor* copy,
                              const char* content, size_t length) {
-    Replacement outcome{ReplaceResult::not_written, StandingCopy::none, false, false};
+    Replacement outcome{ReplaceResult::not_written, StandingCopy::none, false, false, 0};
     struct stat made {};
     if (!given_mode(calls, copy->fd, 0600, &made) || !copy_whole(calls, file->fd, copy->fd) ||
         !flushed(calls, copy->fd)) {
+        outcome.error = errno;
         return outcome;
     }
     if (calls->link(paths->temporary, paths->kept) != 0) {
-        int error = errno;
-        outcome.result = write_error(error) && error != EEXIST ? ReplaceResult::not_written : ReplaceResult::not_opened;
+        outcome.error = errno;
+        outcome.result = write_error(outcome.error) && outcome.error != EEXIST ? ReplaceResult::not_written
+                                                                                : ReplaceResult::not_opened;
         return outcome;
     }
     // The copy's temporary name goes before it is unpublished, so that a fault in between leaves no
     // second name of it; should it stay, the old file is still untouched.
     bool unlinked = calls->unlink(paths->temporary) == 0;
     if (!unlinked || !flush_directory(calls)) {
+        outcome.error = errno;
         close_now(file);
         remove_copy(calls, paths, copy->fd, &outcome);
         close_now(copy);
@@ -302,6 +316,7 @@ Replacement rewrite_in_place(const FileCalls* calls, const Paths* paths, ScopedD
     bool written = cut_to_nothing(calls, file->fd) && write_all(calls, file->fd, content, length) &&
                    flushed(calls, file->fd);
     bool closed = written && close_now(file);
+    outcome.error = written && closed ? 0 : errno;
     if (written && closed) {
         outcome.result = ReplaceResult::written;
         remove_copy(calls, paths, copy->fd, &outcome);
@@ -334,19 +349,20 @@ bool make_paths(const char* name, Paths* paths) {
            kept < static_cast<int>(sizeof paths->kept);
 }
 
-ReplaceResult write_new_file(const FileCalls* calls, Paths* paths, const char* content, size_t length) {
+ReplaceResult write_new_file(const FileCalls* calls, Paths* paths, const char* content, size_t length, int* error) {
     int created = create_temporary(paths, 0666, calls);  // less the umask, as for any new file
     if (created < 0) {
+        *error = errno;
         return write_error(errno) ? ReplaceResult::not_written : ReplaceResult::not_opened;
     }
     ScopedTemporary temporary(calls, paths, true);
     ScopedDescriptor file(calls, created);
-    return write_and_rename(calls, paths, &temporary, &file, nullptr, content, length);
+    return write_and_rename(calls, paths, &temporary, &file, nullptr, content, length, error);
 }
 
 Replacement replace_old_file(const FileCalls* calls, Paths* paths, const struct stat* named, const char* content,
                              size_t length) {
-    Replacement outcome{ReplaceResult::not_opened, StandingCopy::none, false, false};
+    Replacement outcome{ReplaceResult::not_opened, StandingCopy::none, false, false, 0};
     // Only a regular file that the user may write. Swapped for something else since the look, it
     // is refused here.
     ScopedDescriptor file(calls, -1);
@@ -359,13 +375,17 @@ Replacement replace_old_file(const FileCalls* calls, Paths* paths, const struct 
         }
     }
     struct stat old {};
-    if (file.fd < 0 || calls->status(file.fd, &old) != 0 || !S_ISREG(old.st_mode) || old.st_dev != named->st_dev ||
-        old.st_ino != named->st_ino) {
+    if (file.fd < 0 || calls->status(file.fd, &old) != 0) {
+        outcome.error = S_ISREG(named->st_mode) ? errno : 0;
+        return outcome;
+    }
+    if (!S_ISREG(old.st_mode) || old.st_dev != named->st_dev || old.st_ino != named->st_ino) {
         return outcome;
     }
     int created = create_temporary(paths, 0600, calls);
     if (created < 0) {
         // With no file of its own beside the old one, there is no copy and no rename.
+        outcome.error = errno;
         outcome.result = write_error(errno) ? ReplaceResult::not_written : ReplaceResult::not_opened;
         return outcome;
     }
@@ -374,10 +394,11 @@ Replacement replace_old_file(const FileCalls* calls, Paths* paths, const struct 
     if (renamed_copy_changes_only_content(calls, file.fd, &old, made.fd)) {
         close_now(&file);
         mode_t mode = old.st_mode & 07777;
-        outcome.result = write_and_rename(calls, paths, &temporary, &made, &mode, content, length);
+        outcome.result = write_and_rename(calls, paths, &temporary, &made, &mode, content, length, &outcome.error);
         return outcome;
     }
     if (!readable) {
+        outcome.error = EACCES;
         return outcome;  // an old content that cannot be read cannot be kept: nothing is changed
     }
     return rewrite_in_place(calls, paths, &file, &old, &temporary, &made, content, length);
@@ -396,9 +417,10 @@ StandingCopy standing_copy(const FileCalls* calls, const Paths* paths, const str
 }  // namespace
 
 Replacement replace_file(const char* name, const char* content, size_t length, const FileCalls* calls) {
-    Replacement outcome{ReplaceResult::not_opened, StandingCopy::none, false, false};
+    Replacement outcome{ReplaceResult::not_opened, StandingCopy::none, false, false, 0};
     Paths paths{};
     if (!make_paths(name, &paths)) {
+        outcome.error = ENAMETOOLONG;
         return outcome;
     }
     HeldSignals signals{};
@@ -410,7 +432,9 @@ Replacement replace_file(const char* name, const char* content, size_t length, c
     if (old_there) {
         outcome = replace_old_file(calls, &paths, &named, content, length);
     } else if (error == ENOENT) {
-        outcome.result = write_new_file(calls, &paths, content, length);
+        outcome.result = write_new_file(calls, &paths, content, length, &outcome.error);
+    } else {
+        outcome.error = error;
     }
     outcome.standing_copy = standing;
     signals_release_after_file(&signals);

@@ -24,6 +24,7 @@ struct Replacement {
     StandingCopy standing_copy;
     bool copy_kept;      // this run's copy of the old content stays beside the file as NAME~
     bool copy_replaced;  // another program put a file of its own at NAME~ meanwhile; it is left as it is
+    int error;           // the reason (errno) the call that decided a failure gave; 0 where none did
 };
 
 // The kept copy's name is the file's with this after it, as editors name their backups.

@@ -104,6 +104,17 @@ bool holds_slash(const char* name) {
     return false;
 }
 
+// Beside the error on standard output, why, as careful programs say it on standard error: the
+// system's reason where a call gave one, else what kept the name from taking the file.
+void say_why(int fd, const char* file_name, int error) {
+    char name[host_name_capacity];
+    host_name_of(file_name, name, isatty(fd) == 1);
+    const char* reason = error != 0              ? std::strerror(error)
+                         : holds_slash(file_name) ? "the name would not be in the current directory"
+                                                  : "the name is taken by something other than a regular file";
+    write_line(fd, {"orvane-appgen: ", name, ": ", reason});
+}
+
 }  // namespace
 
 void cap_top_speed(ApplicationRecord* record) {
@@ -174,7 +185,7 @@ int write_application_file(Console* console, ApplicationRecord* record, LineOutp
     signals_hold_for_file(&held);
     send_what_goes_now(outputs.standard_output, &name);
     // Always in the current directory: a name with a slash in it cannot be created here.
-    Replacement replacement{ReplaceResult::not_opened, StandingCopy::none, false, false};
+    Replacement replacement{ReplaceResult::not_opened, StandingCopy::none, false, false, 0};
     if (!holds_slash(record->file_name)) {
         cap_top_speed(record);
         char content[application_file_capacity];
@@ -189,6 +200,9 @@ int write_application_file(Console* console, ApplicationRecord* record, LineOutp
         write_line(outputs.standard_output, {"Error writing file."});
     }
     bool written = replacement.result == ReplaceResult::written;
+    if (!written) {
+        say_why(outputs.standard_error, record->file_name, replacement.error);
+    }
     int notes = written ? outputs.standard_error : outputs.standard_output;
     char copy_name[host_name_capacity];
     host_name_of(record->file_name, copy_name, isatty(notes) == 1);

@@ -246,6 +246,8 @@ TEST_F(ApplicationFile, EachCauseGivesItsLine) {
         reopen_pipes();
         EXPECT_EQ(write_file(&record, &calls), 1) << test.call << " " << test.error;
         EXPECT_EQ(standard_output, std::string("Smith.app\n") + test.line + "\n") << test.call << " " << test.error;
+        EXPECT_EQ(standard_error, std::string("orvane-appgen: Smith.app: ") + std::strerror(test.error) + "\n")
+            << test.call << ": the system's reason, beside the line";
         EXPECT_EQ(read_whole_file("Smith.app"), "the old application");
         EXPECT_EQ(list_files("."), "Smith.app");
     }
@@ -270,7 +272,7 @@ TEST_F(ApplicationFile, KeptCopiesAreNamedBelowTheErrorOrOnStandardError) {
     ApplicationRecord record = example_record("2400", {});
     EXPECT_EQ(write_file(&record, &calls), 1);
     EXPECT_EQ(standard_output, "Smith.app\nError writing file.\nThe old content is kept in Smith.app~.\n");
-    EXPECT_EQ(standard_error, "");
+    EXPECT_EQ(standard_error, std::string("orvane-appgen: Smith.app: ") + std::strerror(EIO) + "\n");
     EXPECT_EQ(read_whole_file("Smith.app~"), "the old application");
     ASSERT_EQ(unlink("Other.app"), 0);
     reopen_pipes();
@@ -348,17 +350,19 @@ TEST_F(ApplicationFile, NameTakenByWhatIsNoRegularFileIsRefusedAndLeftAsItWas) {
     // The folder and its hidden twin, where the temporary of a name with a slash could be made.
     ASSERT_EQ(mkdir("a", 0755), 0);
     ASSERT_EQ(mkdir(".a", 0755), 0);
+    const char* taken = "the name is taken by something other than a regular file";
     const struct {
         const char* name;
         const char* standing;
+        const char* reason;  // on standard error, after the name
     } cases[] = {
-        {"Dir.app", "directory"},
-        {"Link.app", "link to own-file"},
-        {"Dangling.app", "link to planted-target"},
-        {"Device.app", "link to /dev/full"},
-        {"Fifo.app", "fifo"},  // with no reader: opening it would wait for ever
-        {"Socket.app", "socket"},
-        {"a/b.app", "nothing"},  // only ever in the current directory
+        {"Dir.app", "directory", taken},
+        {"Link.app", "link to own-file", taken},
+        {"Dangling.app", "link to planted-target", taken},
+        {"Device.app", "link to /dev/full", taken},
+        {"Fifo.app", "fifo", taken},  // with no reader: opening it would wait for ever
+        {"Socket.app", "socket", taken},
+        {"a/b.app", "nothing", "the name would not be in the current directory"},  // only ever in the current directory
     };
     std::string listing = list_files(".");
     for (const auto& test : cases) {
@@ -369,6 +373,7 @@ TEST_F(ApplicationFile, NameTakenByWhatIsNoRegularFileIsRefusedAndLeftAsItWas) {
         EXPECT_EQ(write_file(&record), 1) << test.name;
         alarm(0);
         EXPECT_EQ(standard_output, std::string(test.name) + "\nError opening file.\n");
+        EXPECT_EQ(standard_error, std::string("orvane-appgen: ") + test.name + ": " + test.reason + "\n");
         EXPECT_EQ(what_stands_at(test.name), test.standing);
     }
     close(listening);
@@ -391,6 +396,7 @@ TEST_F(ApplicationFile, FailedWriteLeavesTheOldFileWholeAndNoTemporary) {
     setrlimit(RLIMIT_FSIZE, &before);
     EXPECT_EQ(status, 1);
     EXPECT_EQ(standard_output, "Smith.app\nError writing file.\n");
+    EXPECT_EQ(standard_error, std::string("orvane-appgen: Smith.app: ") + std::strerror(EFBIG) + "\n");
     EXPECT_EQ(read_whole_file("Smith.app"), "the old application");
     EXPECT_EQ(list_files("."), "Smith.app");
 }
