@@ -135,6 +135,22 @@ bool given_mode(const FileCalls* calls, int fd, mode_t mode, struct stat* made) 
     return true;
 }
 
+// The copy of the old content given 0600, or at least no mode that lets anyone do more with it than
+// the old file does: a file system that reports the change done but keeps the mount's mode for
+// every file (NTFS through ntfs-3g) loses nothing by it.
+bool private_copy(const FileCalls* calls, int copy, const struct stat* old, struct stat* made) {
+    calls->change_mode(copy, 0600);
+    if (calls->status(copy, made) != 0) {
+        return false;
+    }
+    mode_t mode = made->st_mode & 07777;
+    if ((mode & ~mode_t{0600}) != 0 && (mode & ~(old->st_mode & 0777)) != 0) {
+        errno = EPERM;
+        return false;
+    }
+    return true;
+}
+
 // The whole content into the temporary with the given mode (none: a new file's), on disk, then in
 // place under the name. The mode goes on after the write, which clears the set-ID bits.
 ReplaceResult write_and_rename(const FileCalls* calls, const Paths* paths, ScopedTemporary* temporary,
@@ -290,7 +306,7 @@ Replacement rewrite_in_place(const FileCalls* calls, const Paths* paths, ScopedD
                              const char* content, size_t length) {
     Replacement outcome{ReplaceResult::not_written, StandingCopy::none, false, false, 0};
     struct stat made {};
-    if (!given_mode(calls, copy->fd, 0600, &made) || !copy_whole(calls, file->fd, copy->fd) ||
+    if (!private_copy(calls, copy->fd, old, &made) || !copy_whole(calls, file->fd, copy->fd) ||
         !flushed(calls, copy->fd)) {
         outcome.error = errno;
         return outcome;

@@ -529,6 +529,42 @@ TEST_F(ReplacementCalls, ModeChangeThatTheFileSystemCannotMakeIsNoFailure) {
     }
 }
 
+// A file system that says a mode change was made but keeps every file at the mount's mode (NTFS
+// through ntfs-3g): the in-place rewrite's copy keeps that mode, which gives no one more than the
+// old file does, so nothing is lost by it and the file is written; a copy that would give others
+// more than the old file does is refused.
+TEST_F(ReplacementCalls, ModeReportedAsSetButNotKeptIsNoFailureWhereTheCopyGivesNoMore) {
+    for (mode_t mount : {mode_t{0777}, mode_t{0644}}) {
+        set_up(Way::in_place);
+        static mode_t kept;
+        kept = mount;
+        ASSERT_EQ(chmod("Smith.app", 0600), 0);
+        start_plan();
+        FileCalls calls = planned_calls();
+        calls.change_mode = [](int, mode_t) { return 0; };  // "done", but nothing changes
+        calls.status = [](int fd, struct stat* status) {
+            int found = real()->status(fd, status);
+            if (label_of(fd) != "Smith.app") {
+                status->st_mode = (status->st_mode & S_IFMT) | kept;
+            }
+            return found;
+        };
+        if (mount == 0777) {
+            ASSERT_EQ(chmod("Smith.app", 0777), 0);  // the mount's mode, the old file's too
+        }
+        ReplaceResult result = replace(&calls).result;
+        if (mount == 0777) {
+            EXPECT_EQ(result, ReplaceResult::written) << log_text();
+            EXPECT_EQ(read_whole_file("Smith.app"), new_content);
+            EXPECT_EQ(list_files("."), "Other.app Smith.app");
+        } else {
+            EXPECT_NE(result, ReplaceResult::written) << "a copy readable by others of a file only its owner reads";
+            EXPECT_TRUE(read_whole_file("Smith.app") == old_content);
+            EXPECT_EQ(list_files("."), "Other.app Smith.app");
+        }
+    }
+}
+
 // A mode change that drops the set-group-ID bit (as the system does for one who is not in the
 // file's group): on the temporary at first, the old file is rewritten in place and keeps it; once
 // the content is written, the file is not written, the old one left whole.
