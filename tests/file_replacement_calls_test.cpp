@@ -533,7 +533,7 @@ TEST_F(ReplacementCalls, ModeChangeThatTheFileSystemCannotMakeIsNoFailure) {
 // through ntfs-3g): the in-place rewrite's copy keeps that mode, which gives no one more than the
 // old file does, so nothing is lost by it and the file is written; a copy that would give others
 // more than the old file does is refused.
-TEST_F(ReplacementCalls, ModeReportedAsSetButNotKeptIsNoFailureWhereTheCopyGivesNoMore) {
+TEST_F(ReplacementCalls, ModeSaidSetButNotKeptIsNoFailureWhereTheCopyGivesNoMore) {
     for (mode_t mount : {mode_t{0777}, mode_t{0644}}) {
         set_up(Way::in_place);
         static mode_t kept;
