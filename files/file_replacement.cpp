@@ -265,25 +265,28 @@ bool copy_whole(const FileCalls* calls, int from, int to) {
     return calls->truncate(to, end) == 0;  // a hole at the end, too
 }
 
-// Whether NAME~ is still this run's copy, open as copy: another program may have put a file of its
-// own there since, which is then left as it is.
-bool still_the_copy(const FileCalls* calls, const Paths* paths, int copy, bool* replaced) {
+// What stands at NAME~ now, for this run's copy open as copy: still the copy (kept), nothing
+// (taken_away), or another program's file (replaced), which is then left as it is. Where it cannot
+// be told, the copy counts as kept, so that no line says the old content is gone.
+KeptCopy what_stands_for_the_copy(const FileCalls* calls, const Paths* paths, int copy) {
     struct stat held {};
     struct stat named {};
-    if (calls->status(copy, &held) != 0 || calls->look(paths->kept, &named) != 0) {
-        *replaced = errno == ENOENT;
-        return false;
+    if (calls->status(copy, &held) != 0) {
+        return KeptCopy::kept;
     }
-    *replaced = named.st_dev != held.st_dev || named.st_ino != held.st_ino;
-    return !*replaced;
+    if (calls->look(paths->kept, &named) != 0) {
+        return errno == ENOENT ? KeptCopy::taken_away : KeptCopy::kept;
+    }
+    return named.st_dev == held.st_dev && named.st_ino == held.st_ino ? KeptCopy::kept : KeptCopy::replaced;
 }
 
-// NAME~ removed where it is still the copy; the outcome says what stays there.
-void remove_copy(const FileCalls* calls, const Paths* paths, int copy, Replacement* outcome) {
-    bool replaced = false;
-    bool ours = still_the_copy(calls, paths, copy, &replaced);
-    outcome->copy_replaced = replaced;
-    outcome->copy_kept = ours ? calls->unlink(paths->kept) != 0 : !replaced;
+// NAME~ no longer needed: removed where it is still the copy. Gone already, nothing is lost by it.
+KeptCopy remove_copy(const FileCalls* calls, const Paths* paths, int copy) {
+    KeptCopy standing = what_stands_for_the_copy(calls, paths, copy);
+    if (standing == KeptCopy::kept) {
+        return calls->unlink(paths->kept) == 0 ? KeptCopy::none : KeptCopy::kept;
+    }
+    return standing == KeptCopy::taken_away ? KeptCopy::none : standing;
 }
 
 // The file under the name opened again, if it is still the old one; -1 when it is not.
@@ -304,7 +307,7 @@ int reopen_same(const FileCalls* calls, const char* name, const struct stat* old
 Replacement rewrite_in_place(const FileCalls* calls, const Paths* paths, ScopedDescriptor* file,
                              const struct stat* old, ScopedTemporary* temporary, ScopedDescriptor* copy,
                              const char* content, size_t length) {
-    Replacement outcome{ReplaceResult::not_written, StandingCopy::none, false, false, 0};
+    Replacement outcome{ReplaceResult::not_written, StandingCopy::none, KeptCopy::none, 0};
     struct stat made {};
     if (!private_copy(calls, copy->fd, old, &made) || !copy_whole(calls, file->fd, copy->fd) ||
         !flushed(calls, copy->fd)) {
@@ -323,7 +326,7 @@ Replacement rewrite_in_place(const FileCalls* calls, const Paths* paths, ScopedD
     if (!unlinked || !flush_directory(calls)) {
         outcome.error = errno;
         close_now(file);
-        remove_copy(calls, paths, copy->fd, &outcome);
+        outcome.copy = remove_copy(calls, paths, copy->fd);
         close_now(copy);
         let_go(temporary);
         return outcome;
@@ -335,7 +338,7 @@ Replacement rewrite_in_place(const FileCalls* calls, const Paths* paths, ScopedD
     outcome.error = written && closed ? 0 : errno;
     if (written && closed) {
         outcome.result = ReplaceResult::written;
-        remove_copy(calls, paths, copy->fd, &outcome);
+        outcome.copy = remove_copy(calls, paths, copy->fd);
         close_now(copy);
         flush_directory(calls);
         return outcome;
@@ -347,12 +350,7 @@ Replacement rewrite_in_place(const FileCalls* calls, const Paths* paths, ScopedD
     bool back = target->fd >= 0 && cut_to_nothing(calls, target->fd) && copy_whole(calls, copy->fd, target->fd) &&
                 flushed(calls, target->fd);
     back = target->fd >= 0 && close_now(target) && back;
-    if (back) {
-        remove_copy(calls, paths, copy->fd, &outcome);
-    } else {
-        still_the_copy(calls, paths, copy->fd, &outcome.copy_replaced);
-        outcome.copy_kept = !outcome.copy_replaced;
-    }
+    outcome.copy = back ? remove_copy(calls, paths, copy->fd) : what_stands_for_the_copy(calls, paths, copy->fd);
     return outcome;
 }
 
@@ -378,7 +376,7 @@ ReplaceResult write_new_file(const FileCalls* calls, Paths* paths, const char* c
 
 Replacement replace_old_file(const FileCalls* calls, Paths* paths, const struct stat* named, const char* content,
                              size_t length) {
-    Replacement outcome{ReplaceResult::not_opened, StandingCopy::none, false, false, 0};
+    Replacement outcome{ReplaceResult::not_opened, StandingCopy::none, KeptCopy::none, 0};
     // Only a regular file that the user may write. Swapped for something else since the look, it
     // is refused here.
     ScopedDescriptor file(calls, -1);
@@ -433,7 +431,7 @@ StandingCopy standing_copy(const FileCalls* calls, const Paths* paths, const str
 }  // namespace
 
 Replacement replace_file(const char* name, const char* content, size_t length, const FileCalls* calls) {
-    Replacement outcome{ReplaceResult::not_opened, StandingCopy::none, false, false, 0};
+    Replacement outcome{ReplaceResult::not_opened, StandingCopy::none, KeptCopy::none, 0};
     Paths paths{};
     if (!make_paths(name, &paths)) {
         outcome.error = ENAMETOOLONG;

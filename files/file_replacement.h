@@ -9,7 +9,7 @@
 enum class ReplaceResult {
     written,
     not_opened,   // the name cannot take the file, or its old content could not be kept: nothing is changed
-    not_written,  // the content could not be put on disk: the old file is as it was, or kept (copy_kept)
+    not_written,  // the content could not be put on disk: the old file is as it was, or kept (KeptCopy::kept)
 };
 
 // What stood at the kept copy's name (NAME~) before the run; it is left as it is.
@@ -19,12 +19,19 @@ enum class StandingCopy {
     same_file,     // a second name of the file itself
 };
 
+// What became of this run's copy of the old content, NAME~, which the lines after the result name.
+enum class KeptCopy {
+    none,        // none was made, or it was removed once the new content or the old was in place
+    kept,        // it stays beside the file, holding the whole old content
+    taken_away,  // it was still needed (the old content could not be put back), but another program removed it
+    replaced,    // another program put a file of its own at its name meanwhile; that file is left as it is
+};
+
 struct Replacement {
     ReplaceResult result;
     StandingCopy standing_copy;
-    bool copy_kept;      // this run's copy of the old content stays beside the file as NAME~
-    bool copy_replaced;  // another program put a file of its own at NAME~ meanwhile; it is left as it is
-    int error;           // the reason (errno) the call that decided a failure gave; 0 where none did
+    KeptCopy copy;
+    int error;  // the reason (errno) the call that decided a failure gave; 0 where none did
 };
 
 // The kept copy's name is the file's with this after it, as editors name their backups.

@@ -185,7 +185,7 @@ int write_application_file(Console* console, ApplicationRecord* record, LineOutp
     signals_hold_for_file(&held);
     send_what_goes_now(outputs.standard_output, &name);
     // Always in the current directory: a name with a slash in it cannot be created here.
-    Replacement replacement{ReplaceResult::not_opened, StandingCopy::none, false, false, 0};
+    Replacement replacement{ReplaceResult::not_opened, StandingCopy::none, KeptCopy::none, 0};
     if (!holds_slash(record->file_name)) {
         cap_top_speed(record);
         char content[application_file_capacity];
@@ -206,11 +206,12 @@ int write_application_file(Console* console, ApplicationRecord* record, LineOutp
     int notes = written ? outputs.standard_error : outputs.standard_output;
     char copy_name[host_name_capacity];
     host_name_of(record->file_name, copy_name, isatty(notes) == 1);
-    if (replacement.copy_kept) {
+    if (replacement.copy == KeptCopy::kept) {
         write_line(notes, {"The old content is kept in ", copy_name, kept_copy_suffix, "."});
-    }
-    if (replacement.copy_replaced) {
+    } else if (replacement.copy == KeptCopy::replaced) {
         write_line(notes, {copy_name, kept_copy_suffix, " is no longer this run's copy of the old content, and is left as it is."});
+    } else if (replacement.copy == KeptCopy::taken_away) {
+        write_line(notes, {copy_name, kept_copy_suffix, ", this run's copy of the old content, was removed by another program."});
     }
     if (replacement.standing_copy == StandingCopy::earlier_copy) {
         write_line(notes, {copy_name, kept_copy_suffix, ", an earlier copy of the file, is left as it is."});

@@ -200,13 +200,13 @@ protected:
         std::string named = read_whole_file("Smith.app");
         std::string listing = list_files(".");
         bool copy = status_of("Smith.app~").st_nlink != 0;
-        EXPECT_EQ(copy, replacement.copy_kept) << context << ": " << listing;
+        EXPECT_EQ(copy, replacement.copy == KeptCopy::kept) << context << ": " << listing;
         if (copy) {
             EXPECT_EQ(read_whole_file("Smith.app~"), old_content) << context;
         }
         if (replacement.result == ReplaceResult::written) {
             EXPECT_EQ(named, new_content) << context;
-        } else if (!replacement.copy_kept) {
+        } else if (replacement.copy != KeptCopy::kept) {
             EXPECT_EQ(named, way == Way::new_file ? "" : old_content) << context;
         }
         if (way == Way::in_place) {
@@ -460,7 +460,7 @@ TEST_F(ReplacementCalls, FlushThatTheFileSystemCannotDoIsNoFailure) {
         Replacement replacement = replace(&calls);
         EXPECT_EQ(replacement.result, ReplaceResult::written) << way.name;
         EXPECT_EQ(read_whole_file("Smith.app"), new_content) << way.name;
-        EXPECT_FALSE(replacement.copy_kept) << way.name;
+        EXPECT_NE(replacement.copy, KeptCopy::kept) << way.name;
     }
 }
 
@@ -618,7 +618,7 @@ TEST_F(ReplacementCalls, FailedCloseOfTheRewrittenFilePutsTheOldContentBack) {
     };
     Replacement replacement = replace(&calls);
     EXPECT_EQ(replacement.result, ReplaceResult::not_written);
-    EXPECT_FALSE(replacement.copy_kept) << log_text();
+    EXPECT_NE(replacement.copy, KeptCopy::kept) << log_text();
     EXPECT_EQ(read_whole_file("Smith.app"), old_content);
     EXPECT_EQ(status_of("Smith.app").st_ino, status_of("Other.app").st_ino);
     EXPECT_EQ(list_files("."), "Other.app Smith.app");
@@ -692,8 +692,9 @@ TEST_F(ReplacementCalls, CopyTakenAwayMeanwhileIsNeverSaidToBeKept) {
             };
             Replacement replacement = replace(&calls);
             EXPECT_EQ(replacement.result == ReplaceResult::written, when.failing_flushes == 0) << context;
-            EXPECT_FALSE(replacement.copy_kept) << context;
-            EXPECT_TRUE(replacement.copy_replaced) << context;
+            // Removed by the other program, it is said to be only where it was still needed.
+            KeptCopy said = replaced ? KeptCopy::replaced : when.failing_flushes == 2 ? KeptCopy::taken_away : KeptCopy::none;
+            EXPECT_EQ(static_cast<int>(replacement.copy), static_cast<int>(said)) << context;
             EXPECT_EQ(read_whole_file("Smith.app~"), replaced ? "another program's" : "") << context;
             if (when.failing_flushes == 1) {
                 EXPECT_TRUE(read_whole_file("Smith.app") == old_content) << context << ": the old content not back";
@@ -831,7 +832,7 @@ TEST_F(ReplacementCalls, PutBackAfterTheFileWasSwappedLeavesTheCopy) {
         pid_t child = fork();
         if (child == 0) {
             Replacement replacement = replace(&calls);
-            bool kept = replacement.result == ReplaceResult::not_written && replacement.copy_kept;
+            bool kept = replacement.result == ReplaceResult::not_written && replacement.copy == KeptCopy::kept;
             _exit(!kept ? 1 : !plan.opened.empty() ? 2 : 0);
         }
         int status = 0;
@@ -875,7 +876,7 @@ TEST_F(ReplacementCalls, FailedPutBackKeepsTheCopy) {
         Replacement replacement = replace(&calls);
         const char* context = every_write ? "every write failing" : "flushes failing";
         EXPECT_EQ(replacement.result, ReplaceResult::not_written) << context;
-        EXPECT_TRUE(replacement.copy_kept) << context;
+        EXPECT_EQ(replacement.copy, KeptCopy::kept) << context;
         EXPECT_EQ(read_whole_file("Smith.app~"), old_content) << context;
         EXPECT_EQ(list_files("."), "Other.app Smith.app Smith.app~") << context;
     }

@@ -223,7 +223,7 @@ TEST_F(FileReplacement, SparseOldFileIsCopiedWithItsHoles) {
             ASSERT_EQ(ftruncate(again, size), 0);
             close(again);
         }
-        EXPECT_FALSE(replacement.copy_kept);
+        EXPECT_NE(replacement.copy, KeptCopy::kept);
         EXPECT_EQ(list_files("."), "Other.app Smith.app");
     }
 }
@@ -274,7 +274,7 @@ TEST_F(FileReplacement, CopyNameTakenRefusesAnInPlaceRewrite) {
     Replacement replacement = replace();
     EXPECT_EQ(replacement.result, ReplaceResult::not_opened);
     EXPECT_EQ(replacement.standing_copy, StandingCopy::earlier_copy);
-    EXPECT_FALSE(replacement.copy_kept);
+    EXPECT_NE(replacement.copy, KeptCopy::kept);
     EXPECT_EQ(read_whole_file("Smith.app"), "the old application");
     EXPECT_EQ(read_whole_file("Smith.app~"), "an earlier copy");
     EXPECT_EQ(list_files("."), "Other.app Smith.app Smith.app~");
