@@ -18,6 +18,9 @@ struct FileCalls {
     int (*close)(int fd);
     int (*rename)(const char* from, const char* to);
     int (*link)(const char* from, const char* to);  // a second name, never over one that is taken
+    // A rename that never replaces a name that is taken (EEXIST); -1 with ENOSYS or EINVAL where the
+    // system or the file system cannot make one.
+    int (*rename_no_replace)(const char* from, const char* to);
     int (*unlink)(const char* path);
     // Whether an open file carries an access control list or extended attributes: 1 it does, 0
     // it does not, -1 this system cannot tell.

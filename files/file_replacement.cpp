@@ -19,6 +19,7 @@ struct Paths {
     const char* name;
     char temporary[512];
     char kept[512];
+    char aside[512];  // where NAME~ is taken before it is removed: .NAME~.NNNNNN
 };
 
 // A descriptor of the file layer's, closed on every way out of the scope that holds it unless
@@ -265,24 +266,55 @@ bool copy_whole(const FileCalls* calls, int from, int to) {
     return calls->truncate(to, end) == 0;  // a hole at the end, too
 }
 
-// What stands at NAME~ now, for this run's copy open as copy: still the copy (kept), nothing
-// (taken_away), or another program's file (replaced), which is then left as it is. Where it cannot
-// be told, the copy counts as kept, so that no line says the old content is gone.
-KeptCopy what_stands_for_the_copy(const FileCalls* calls, const Paths* paths, int copy) {
+// What stands at path (NAME~, or the name it was taken away to) now, for this run's copy open as
+// copy: still the copy (kept), nothing (taken_away), or another program's file (replaced), which
+// is then left as it is. Where it cannot be told, the copy counts as kept, so that no line says
+// the old content is gone and nothing is removed on a guess.
+KeptCopy what_stands_for_the_copy(const FileCalls* calls, const char* path, int copy) {
     struct stat held {};
     struct stat named {};
     if (calls->status(copy, &held) != 0) {
         return KeptCopy::kept;
     }
-    if (calls->look(paths->kept, &named) != 0) {
+    if (calls->look(path, &named) != 0) {
         return errno == ENOENT ? KeptCopy::taken_away : KeptCopy::kept;
     }
     return named.st_dev == held.st_dev && named.st_ino == held.st_ino ? KeptCopy::kept : KeptCopy::replaced;
 }
 
 // NAME~ no longer needed: removed where it is still the copy. Gone already, nothing is lost by it.
-KeptCopy remove_copy(const FileCalls* calls, const Paths* paths, int copy) {
-    KeptCopy standing = what_stands_for_the_copy(calls, paths, copy);
+// Where the system can, the name is first taken away whole, to a name of the program's own, and
+// looked at there, so that a file another program puts at NAME~ meanwhile is never the one
+// removed: whatever is not surely the copy goes back. Elsewhere a look, then the removal.
+KeptCopy remove_copy(const FileCalls* calls, Paths* paths, int copy) {
+    int made = std::snprintf(paths->aside, sizeof paths->aside, ".%s.%06lu", paths->kept,
+                             calls->name_number() % 1000000UL);
+    bool fits = made > 0 && made < static_cast<int>(sizeof paths->aside);  // as make_paths saw to
+    // A fault signal waits from before the copy is taken away until it is published for the fault
+    // handler to remove, once seen to be the copy, so that none leaves it under the other name.
+    sigset_t faults_before;
+    signals_hold_faults(&faults_before);
+    bool taken = fits && calls->rename_no_replace(paths->kept, paths->aside) == 0;
+    int error = errno;
+    KeptCopy moved = taken ? what_stands_for_the_copy(calls, paths->aside, copy) : KeptCopy::none;
+    if (moved == KeptCopy::kept) {
+        signals_publish_disposable(paths->aside, calls->unlink);
+    }
+    signals_release_faults(&faults_before);
+    if (taken) {
+        if (moved == KeptCopy::kept && calls->unlink(paths->aside) == 0) {
+            signals_clear_disposable();
+            return KeptCopy::none;
+        }
+        signals_clear_disposable();
+        bool back = calls->rename_no_replace(paths->aside, paths->kept) == 0;
+        // Not back, the copy is a leftover of no use, since the file is whole: no line names it.
+        return moved == KeptCopy::replaced ? KeptCopy::replaced : back ? KeptCopy::kept : KeptCopy::none;
+    }
+    if (fits && error == ENOENT) {
+        return KeptCopy::none;
+    }
+    KeptCopy standing = what_stands_for_the_copy(calls, paths->kept, copy);
     if (standing == KeptCopy::kept) {
         return calls->unlink(paths->kept) == 0 ? KeptCopy::none : KeptCopy::kept;
     }
@@ -304,7 +336,7 @@ int reopen_same(const FileCalls* calls, const char* name, const struct stat* old
 // In place, so that the file keeps its owner, group, mode, ACL, attributes, flags and links. The
 // copy is whole and on disk under NAME~, its directory entry too, before the old file is touched.
 // Every descriptor is closed, and the copy's temporary name removed, by the guards on every way out.
-Replacement rewrite_in_place(const FileCalls* calls, const Paths* paths, ScopedDescriptor* file,
+Replacement rewrite_in_place(const FileCalls* calls, Paths* paths, ScopedDescriptor* file,
                              const struct stat* old, ScopedTemporary* temporary, ScopedDescriptor* copy,
                              const char* content, size_t length) {
     Replacement outcome{ReplaceResult::not_written, StandingCopy::none, KeptCopy::none, 0};
@@ -350,7 +382,7 @@ Replacement rewrite_in_place(const FileCalls* calls, const Paths* paths, ScopedD
     bool back = target->fd >= 0 && cut_to_nothing(calls, target->fd) && copy_whole(calls, copy->fd, target->fd) &&
                 flushed(calls, target->fd);
     back = target->fd >= 0 && close_now(target) && back;
-    outcome.copy = back ? remove_copy(calls, paths, copy->fd) : what_stands_for_the_copy(calls, paths, copy->fd);
+    outcome.copy = back ? remove_copy(calls, paths, copy->fd) : what_stands_for_the_copy(calls, paths->kept, copy->fd);
     return outcome;
 }
 
@@ -359,8 +391,9 @@ bool make_paths(const char* name, Paths* paths) {
     paths->name = name;
     int temporary = std::snprintf(paths->temporary, sizeof paths->temporary, ".%s.000000", name);
     int kept = std::snprintf(paths->kept, sizeof paths->kept, "%s%s", name, kept_copy_suffix);
+    int aside = std::snprintf(paths->aside, sizeof paths->aside, ".%s.000000", paths->kept);
     return temporary > 0 && temporary < static_cast<int>(sizeof paths->temporary) && kept > 0 &&
-           kept < static_cast<int>(sizeof paths->kept);
+           kept < static_cast<int>(sizeof paths->kept) && aside > 0 && aside < static_cast<int>(sizeof paths->aside);
 }
 
 ReplaceResult write_new_file(const FileCalls* calls, Paths* paths, const char* content, size_t length, int* error) {

@@ -28,6 +28,9 @@
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #endif
+#if __has_include(<sys/syscall.h>)
+#include <sys/syscall.h>
+#endif
 
 namespace {
 
@@ -175,14 +178,27 @@ int inode_flags(int fd, unsigned long* flags) {
 #endif
 }
 
+// Linux's renameat2, through its system call, which every C library there reaches.
+int rename_no_replace(const char* from, const char* to) {
+#if defined(SYS_renameat2) && defined(RENAME_NOREPLACE)
+    return static_cast<int>(syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE));
+#else
+    static_cast<void>(from);
+    static_cast<void>(to);
+    errno = ENOSYS;
+    return -1;
+#endif
+}
+
 unsigned long name_number() {
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
     return static_cast<unsigned long>(getpid()) * 2654435761UL + static_cast<unsigned long>(now.tv_nsec);
 }
 
-constexpr FileCalls calls{open_file,     look,  fstat,  read, write,  lseek,              ftruncate,   fchmod,
-                          flush_to_disk, close, rename, link, unlink, carries_attributes, inode_flags, name_number};
+constexpr FileCalls calls{open_file, look,   fstat, read,              write,  lseek,
+                          ftruncate, fchmod, flush_to_disk, close, rename, link,
+                          rename_no_replace, unlink, carries_attributes, inode_flags, name_number};
 
 }  // namespace
 

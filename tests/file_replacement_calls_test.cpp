@@ -41,10 +41,14 @@ void start_plan(int fail_at = 0, int error = 0, int kill_at = 0) {
     plan = CallPlan{0, fail_at, error, kill_at, {}, {}, nullptr};
 }
 
-// What a path is to the log: the temporary beside Smith.app, the directory, or the name.
+// What a path is to the log: the temporary beside Smith.app, the name the copy is taken away to,
+// the directory, or the name.
 std::string label_of(const char* path) {
     if (std::strncmp(path, ".Smith.app.", 11) == 0) {
         return "temporary";
+    }
+    if (std::strncmp(path, ".Smith.app~.", 12) == 0) {
+        return "aside";
     }
     return std::strcmp(path, ".") == 0 ? "directory" : path;
 }
@@ -124,6 +128,10 @@ FileCalls planned_calls() {
     calls.link = [](const char* from, const char* to) {
         return intercepted("link", label_of(from) + " " + label_of(to)) ? -1 : real()->link(from, to);
     };
+    calls.rename_no_replace = [](const char* from, const char* to) {
+        return intercepted("rename_no_replace", label_of(from) + " " + label_of(to)) ? -1
+                                                                                      : real()->rename_no_replace(from, to);
+    };
     calls.unlink = [](const char* path) {
         return intercepted("unlink", label_of(path)) ? -1 : real()->unlink(path);
     };
@@ -174,7 +182,8 @@ protected:
         }
     }
 
-    // What the listing may hold besides the name, the other link and the kept copy: temporaries.
+    // What the listing may hold besides the name, the other link and the kept copy: temporaries,
+    // and the copy taken away for its removal.
     static bool only_temporaries_beside(const std::string& listing) {
         size_t start = 0;
         while (start < listing.size()) {
@@ -182,7 +191,7 @@ protected:
             end = end == std::string::npos ? listing.size() : end;
             std::string name = listing.substr(start, end - start);
             bool known = name == "Smith.app" || name == "Other.app" || name == "Smith.app~";
-            if (!known && name.rfind(".Smith.app.", 0) != 0) {
+            if (!known && name.rfind(".Smith.app.", 0) != 0 && name.rfind(".Smith.app~.", 0) != 0) {
                 return false;
             }
             start = end + 1;
@@ -340,10 +349,12 @@ TEST_F(ReplacementCalls, InPlaceCopyIsOnDiskUnderItsNameBeforeTheOldFileIsTouche
     EXPECT_TRUE(copy_flushed >= 0 && copy_flushed < named && named < temporary_gone && temporary_gone < directory_flushed &&
                 directory_flushed < cut && cut < cut_flushed && cut_flushed < first_write)
         << log_text();
-    EXPECT_GT(position_of("unlink Smith.app~"), first_write) << log_text();
+    // Removed by its own name, or where the system can, taken away first and removed there.
+    int removed = std::max(position_of("unlink Smith.app~"), position_of("unlink aside"));
+    EXPECT_GT(removed, first_write) << log_text();
     // The copy's removal on disk too, so that no power cut brings back a copy the run said it removed.
     bool flushed_after_removal = false;
-    for (size_t index = static_cast<size_t>(position_of("unlink Smith.app~")); index < plan.log.size(); ++index) {
+    for (size_t index = static_cast<size_t>(std::max(removed, 0)); index < plan.log.size(); ++index) {
         flushed_after_removal = flushed_after_removal || plan.log[index] == "flush directory";
     }
     EXPECT_TRUE(flushed_after_removal) << log_text();
@@ -391,6 +402,11 @@ constexpr HarmlessFailure harmless_failures[] = {
     {Way::in_place, "close temporary"},
     {Way::in_place, "status temporary"},
     {Way::in_place, "unlink Smith.app~"},
+    // The copy taken away before its removal, looked at there and removed: where any of these
+    // fails, the look and the removal by its own name, or the copy put back and said to stay.
+    {Way::in_place, "rename_no_replace Smith.app~ aside"},
+    {Way::in_place, "look aside"},
+    {Way::in_place, "unlink aside"},
 };
 
 // Whether the failing call, the clean run's call at index, is one of those above.
@@ -701,6 +717,45 @@ TEST_F(ReplacementCalls, CopyTakenAwayMeanwhileIsNeverSaidToBeKept) {
             }
         }
     }
+}
+
+// Another program's file put at NAME~ at the last moment, just before the copy is removed: it is
+// never the one removed, and the run says it is left. Where the system cannot take a name away
+// without replacing another (no renameat2), the look and the removal stay two steps, and this
+// moment is the one the README names.
+TEST_F(ReplacementCalls, FileSwappedInAtTheCopysNameJustBeforeItsRemovalIsLeft) {
+    write_old("probe", "x");
+    if (real()->rename_no_replace("probe", "probe2") != 0) {
+        GTEST_SKIP() << "no rename that never replaces here: " << std::strerror(errno);
+    }
+    set_up(Way::in_place);
+    start_plan();
+    FileCalls calls = planned_calls();
+    // At the last call before the copy would go, whichever the system makes: taken away, or removed.
+    static bool swapped;
+    swapped = false;
+    static auto swap = [](const char* path) {
+        if (!swapped && std::strcmp(path, "Smith.app~") == 0) {
+            swapped = true;
+            unlink("Smith.app~");
+            write_old("Smith.app~", "another program's");
+        }
+    };
+    calls.rename_no_replace = [](const char* from, const char* to) {
+        swap(from);
+        return real()->rename_no_replace(from, to);
+    };
+    calls.unlink = [](const char* path) {
+        swap(path);
+        return real()->unlink(path);
+    };
+    Replacement replacement = replace(&calls);
+    EXPECT_TRUE(swapped);
+    EXPECT_EQ(replacement.result, ReplaceResult::written);
+    EXPECT_EQ(static_cast<int>(replacement.copy), static_cast<int>(KeptCopy::replaced));
+    EXPECT_EQ(read_whole_file("Smith.app~"), "another program's");
+    EXPECT_EQ(read_whole_file("Smith.app"), new_content);
+    EXPECT_EQ(list_files("."), "Other.app Smith.app Smith.app~");
 }
 
 // A name that the temporary's or the copy's name beside it could not hold is refused untouched.
