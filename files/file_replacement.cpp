@@ -321,6 +321,35 @@ KeptCopy remove_copy(const FileCalls* calls, Paths* paths, int copy) {
     return standing == KeptCopy::taken_away ? KeptCopy::none : standing;
 }
 
+// The old content, now only in the copy still open, written whole to a new file of its own beside
+// the name, NAME~NNNNNN, on disk with its name; gives its number, or -1 where none could be written
+// (a full disk), when nothing of it is left.
+long keep_beside(const FileCalls* calls, const Paths* paths, int copy) {
+    char name[sizeof paths->kept + 8];
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        unsigned long number = (calls->name_number() + static_cast<unsigned long>(attempt)) % 1000000UL;
+        int made = std::snprintf(name, sizeof name, "%s%06lu", paths->kept, number);
+        if (made <= 0 || made >= static_cast<int>(sizeof name)) {
+            return -1;
+        }
+        ScopedDescriptor kept(calls, calls->open(name, O_RDWR | O_CREAT | O_EXCL | careful_open, 0600));
+        if (kept.fd < 0 && errno == EEXIST) {
+            continue;
+        }
+        if (kept.fd < 0) {
+            return -1;
+        }
+        bool whole = copy_whole(calls, copy, kept.fd) && flushed(calls, kept.fd);
+        whole = close_now(&kept) && whole && flush_directory(calls);
+        if (!whole) {
+            calls->unlink(name);  // the start of the old content would pass for all of it
+            return -1;
+        }
+        return static_cast<long>(number);
+    }
+    return -1;
+}
+
 // The file under the name opened again, if it is still the old one; -1 when it is not.
 int reopen_same(const FileCalls* calls, const char* name, const struct stat* old) {
     int file = calls->open(name, O_WRONLY | careful_open, 0);
@@ -339,7 +368,7 @@ int reopen_same(const FileCalls* calls, const char* name, const struct stat* old
 Replacement rewrite_in_place(const FileCalls* calls, Paths* paths, ScopedDescriptor* file,
                              const struct stat* old, ScopedTemporary* temporary, ScopedDescriptor* copy,
                              const char* content, size_t length) {
-    Replacement outcome{ReplaceResult::not_written, StandingCopy::none, KeptCopy::none, 0};
+    Replacement outcome{ReplaceResult::not_written, StandingCopy::none, KeptCopy::none, -1, false, 0};
     struct stat made {};
     if (!private_copy(calls, copy->fd, old, &made) || !copy_whole(calls, file->fd, copy->fd) ||
         !flushed(calls, copy->fd)) {
@@ -383,6 +412,10 @@ Replacement rewrite_in_place(const FileCalls* calls, Paths* paths, ScopedDescrip
                 flushed(calls, target->fd);
     back = target->fd >= 0 && close_now(target) && back;
     outcome.copy = back ? remove_copy(calls, paths, copy->fd) : what_stands_for_the_copy(calls, paths->kept, copy->fd);
+    if (!back && (outcome.copy == KeptCopy::replaced || outcome.copy == KeptCopy::taken_away)) {
+        outcome.kept_beside = keep_beside(calls, paths, copy->fd);
+        outcome.content_lost = outcome.kept_beside < 0;
+    }
     return outcome;
 }
 
@@ -409,7 +442,7 @@ ReplaceResult write_new_file(const FileCalls* calls, Paths* paths, const char* c
 
 Replacement replace_old_file(const FileCalls* calls, Paths* paths, const struct stat* named, const char* content,
                              size_t length) {
-    Replacement outcome{ReplaceResult::not_opened, StandingCopy::none, KeptCopy::none, 0};
+    Replacement outcome{ReplaceResult::not_opened, StandingCopy::none, KeptCopy::none, -1, false, 0};
     // Only a regular file that the user may write. Swapped for something else since the look, it
     // is refused here.
     ScopedDescriptor file(calls, -1);
@@ -464,7 +497,7 @@ StandingCopy standing_copy(const FileCalls* calls, const Paths* paths, const str
 }  // namespace
 
 Replacement replace_file(const char* name, const char* content, size_t length, const FileCalls* calls) {
-    Replacement outcome{ReplaceResult::not_opened, StandingCopy::none, KeptCopy::none, 0};
+    Replacement outcome{ReplaceResult::not_opened, StandingCopy::none, KeptCopy::none, -1, false, 0};
     Paths paths{};
     if (!make_paths(name, &paths)) {
         outcome.error = ENAMETOOLONG;

@@ -31,6 +31,11 @@ struct Replacement {
     ReplaceResult result;
     StandingCopy standing_copy;
     KeptCopy copy;
+    // Where NAME~ was taken away or replaced while the old content still needed it (it could not be
+    // put back): the number of the name it was written to from the copy still open, NAME~NNNNNN,
+    // or -1; content_lost when no such file could be written either.
+    long kept_beside;
+    bool content_lost;
     int error;  // the reason (errno) the call that decided a failure gave; 0 where none did
 };
 

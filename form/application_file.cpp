@@ -1,6 +1,7 @@
 // Writing the application file, and its name on standard output.
 #include "form/application_file.h"
 
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <unistd.h>
@@ -185,7 +186,7 @@ int write_application_file(Console* console, ApplicationRecord* record, LineOutp
     signals_hold_for_file(&held);
     send_what_goes_now(outputs.standard_output, &name);
     // Always in the current directory: a name with a slash in it cannot be created here.
-    Replacement replacement{ReplaceResult::not_opened, StandingCopy::none, KeptCopy::none, 0};
+    Replacement replacement{ReplaceResult::not_opened, StandingCopy::none, KeptCopy::none, -1, false, 0};
     if (!holds_slash(record->file_name)) {
         cap_top_speed(record);
         char content[application_file_capacity];
@@ -212,6 +213,13 @@ int write_application_file(Console* console, ApplicationRecord* record, LineOutp
         write_line(notes, {copy_name, kept_copy_suffix, " is no longer this run's copy of the old content, and is left as it is."});
     } else if (replacement.copy == KeptCopy::taken_away) {
         write_line(notes, {copy_name, kept_copy_suffix, ", this run's copy of the old content, was removed by another program."});
+    }
+    if (replacement.kept_beside >= 0) {
+        char number[24];
+        std::snprintf(number, sizeof number, "%06ld", replacement.kept_beside);
+        write_line(notes, {"The old content is kept in ", copy_name, kept_copy_suffix, number, "."});
+    } else if (replacement.content_lost) {
+        write_line(notes, {"The old content of ", copy_name, " could not be kept: nothing more could be written beside it."});
     }
     if (replacement.standing_copy == StandingCopy::earlier_copy) {
         write_line(notes, {copy_name, kept_copy_suffix, ", an earlier copy of the file, is left as it is."});

@@ -671,12 +671,14 @@ TEST_F(ReplacementCalls, FaultSignalAsTheTemporaryIsCreatedRemovesIt) {
 // Another program removing or replacing NAME~ while the file is rewritten in place: with the new
 // content written, or with the old content put back after the new one failed, or with even that
 // failing, NAME~ is never removed nor said to hold the old content, since it is no longer this
-// run's copy.
+// run's copy; and where the old content is needed still, it is kept under a name of its own.
 TEST_F(ReplacementCalls, CopyTakenAwayMeanwhileIsNeverSaidToBeKept) {
     const struct {
         const char* when;
         int failing_flushes;  // of Smith.app after its cut: 0 none, 1 the new content's, 2 the put-back's too
-    } whens[] = {{"written", 0}, {"put back", 1}, {"not put back", 2}};
+        bool no_room_beside;  // and no file can be made beside it either
+    } whens[] = {{"written", 0, false}, {"put back", 1, false}, {"not put back", 2, false},
+                 {"not put back, no room beside", 2, true}};
     for (const auto& when : whens) {
         for (bool replaced : {false, true}) {
             std::string context = std::string(when.when) + (replaced ? ", NAME~ replaced" : ", NAME~ removed");
@@ -684,11 +686,22 @@ TEST_F(ReplacementCalls, CopyTakenAwayMeanwhileIsNeverSaidToBeKept) {
             static int failing;
             static bool replacing;
             static int flushes;
+            static bool no_room;
             failing = when.failing_flushes;
             replacing = replaced;
             flushes = 0;
+            no_room = when.no_room_beside;
             start_plan();
             FileCalls calls = planned_calls();
+            static int (*planned_open)(const char*, int, mode_t);
+            planned_open = calls.open;
+            calls.open = [](const char* path, int flags, mode_t mode) {
+                if (no_room && std::strncmp(path, "Smith.app~", 10) == 0 && path[10] != '\0') {
+                    errno = ENOSPC;
+                    return -1;
+                }
+                return planned_open(path, flags, mode);
+            };
             calls.truncate = [](int fd, off_t length) {
                 if (length == 0 && label_of(fd) == "Smith.app" && flushes == 0) {
                     unlink("Smith.app~");
@@ -714,6 +727,21 @@ TEST_F(ReplacementCalls, CopyTakenAwayMeanwhileIsNeverSaidToBeKept) {
             EXPECT_EQ(read_whole_file("Smith.app~"), replaced ? "another program's" : "") << context;
             if (when.failing_flushes == 1) {
                 EXPECT_TRUE(read_whole_file("Smith.app") == old_content) << context << ": the old content not back";
+            }
+            // Not put back, the old content was only in the copy still open: it is written out
+            // from there, to a name of its own beside the file.
+            std::string beside = "Smith.app~000000";
+            if (replacement.kept_beside >= 0) {
+                std::snprintf(&beside[10], 7, "%06ld", replacement.kept_beside);
+            }
+            bool needed = when.failing_flushes == 2;
+            EXPECT_EQ(replacement.kept_beside >= 0, needed && !when.no_room_beside) << context;
+            EXPECT_EQ(replacement.content_lost, needed && when.no_room_beside) << context;
+            if (needed && !when.no_room_beside) {
+                EXPECT_TRUE(read_whole_file(beside) == old_content) << context << ": not kept beside";
+            }
+            if (when.no_room_beside) {
+                EXPECT_EQ(list_files("."), replaced ? "Other.app Smith.app Smith.app~" : "Other.app Smith.app") << context;
             }
         }
     }
