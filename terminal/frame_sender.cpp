@@ -77,15 +77,44 @@ void measure_window(TerminalHost* host) {
     }
 }
 
+// ECMA-48 5.4: a control sequence is CSI (ESC [), parameter bytes 0x30-0x3F, intermediate bytes
+// 0x20-0x2F, then one final byte; a UTF-8 character is its lead byte and its continuation bytes.
+int frame_piece_length(const char* bytes, int length) {
+    if (length <= terminal_write_piece) {
+        return length;
+    }
+    int whole = 0;
+    for (int at = 0; at < length;) {
+        unsigned char byte = static_cast<unsigned char>(bytes[at++]);
+        if (byte == 0x1B && at < length && bytes[at] == '[') {
+            for (++at; at < length && bytes[at] >= 0x20 && bytes[at] <= 0x3F; ++at) {
+            }
+            ++at;  // the final byte
+        } else if (byte >= 0xC0) {
+            for (; at < length && (static_cast<unsigned char>(bytes[at]) & 0xC0) == 0x80; ++at) {
+            }
+        }
+        if (at > terminal_write_piece) {
+            break;
+        }
+        whole = at;
+    }
+    return whole > 0 ? whole : terminal_write_piece;
+}
+
 bool write_to_terminal(TerminalHost* host, const char* bytes, int length) {
-    size_t whole = static_cast<size_t>(length);
-    if (write_whole(write_in_foreground, host->output_fd, bytes, whole, wait_for_room, nullptr) == whole) {
-        return true;
+    for (int done = 0; done < length;) {
+        int piece = frame_piece_length(bytes + done, length - done);
+        size_t wanted = static_cast<size_t>(piece);
+        if (write_whole(write_in_foreground, host->output_fd, bytes + done, wanted, wait_for_room, nullptr) != wanted) {
+            if (errno != ECANCELED) {
+                end_terminal_lost();
+            }
+            return false;
+        }
+        done += piece;
     }
-    if (errno != ECANCELED) {
-        end_terminal_lost();
-    }
-    return false;
+    return true;
 }
 
 // One frame in one write. While it is on its way the terminal shows some of the last frame and

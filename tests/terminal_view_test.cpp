@@ -7,6 +7,7 @@
 #include "console/screen_helpers.h"
 #include "console/cp437_glyphs.h"
 #include "terminal/escape_sequences.h"
+#include "terminal/frame_sender.h"
 #include "terminal/terminal_view.h"
 #include "tests/emulated_terminal.h"
 #include "tests/erase_watch.h"
@@ -255,6 +256,42 @@ TEST(EscapeSequences, LongestFormsAreAsLongAsTheLimitsCountOn) {
         char utf8[4];
         EXPECT_LE(utf8_encode(cp437_glyph(static_cast<unsigned char>(code)), utf8), 3) << code;
     }
+}
+
+// A whole screen of many colours takes more than one piece of the terminal's writes; at every
+// cut the terminal stands between sequences and characters, so that what another program writes
+// there (the shell, after a stop) shows as its own text rather than ending a sequence.
+TEST_F(Renderer, FramePiecesEndBetweenSequencesAndCharacters) {
+    std::mt19937 random(7);
+    for (int row = 1; row <= screen_rows; ++row) {
+        for (int column = 1; column <= screen_columns; ++column) {
+            console.screen.cells[row - 1][column - 1] =
+                ConsoleCell{static_cast<std::uint8_t>(random() % 256), static_cast<TextAttribute>(random() % 128)};
+        }
+    }
+    out.length = 0;
+    terminal_view_render(&view, &console.screen, &out);
+    const std::string bytes(out.bytes, static_cast<size_t>(out.length));
+    ASSERT_GT(bytes.size(), 2u * terminal_write_piece) << "a frame of a few pieces";
+    int pieces = 0;
+    for (size_t done = 0; done < bytes.size(); ++pieces) {
+        int piece = frame_piece_length(bytes.data() + done, static_cast<int>(bytes.size() - done));
+        ASSERT_GT(piece, 0);
+        ASSERT_LE(piece, terminal_write_piece);
+        done += static_cast<size_t>(piece);
+        if (done == bytes.size()) {
+            break;
+        }
+        EmulatedTerminal cut{};
+        emulated_terminal_open(&cut, screen_rows, screen_columns);
+        emulated_terminal_feed(&cut, bytes.data(), done);
+        int column = emulated_cursor_column(&cut);
+        int row = emulated_cursor_row(&cut);
+        emulated_terminal_feed(&cut, "Z", 1);
+        EXPECT_EQ(emulated_cell(&cut, column, row).text, "Z") << "cut after byte " << done << " of " << bytes.size();
+        emulated_terminal_close(&cut);
+    }
+    EXPECT_GE(pieces, 2);
 }
 
 }  // namespace
