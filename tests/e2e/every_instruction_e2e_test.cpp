@@ -1,6 +1,6 @@
 // SIGTERM at every instruction of the code that changes the terminal's modes, publishes the
-// hand-back or sends a frame: at the start, after a resize, after a stop and continue, and at the
-// exit. Each time the terminal must come back whole: the caller's modes, the cursor shown,
+// hand-back or sends a frame, and of the handlers' part in a stop and continue: at the start,
+// after a resize, during and after a stop and continue (SIGHUP too, there), and at the exit. Each time the terminal must come back whole: the caller's modes, the cursor shown,
 // autowrap on, the default colours, and the cursor at the start of the row below the last one that
 // shows anything. Then SIGTERM and SIGABRT at every instruction of the code that puts the file in
 // place, for a new file and for each way an old one takes: each time the old content is whole
@@ -37,6 +37,20 @@ const std::vector<std::string> required_functions = {"send_frame(",         "ent
                                                      "restore_terminal_within(", "publish_hand_back(",
                                                      "write_whole(",        "take_the_terminal(",
                                                      "write_in_foreground("};
+
+// The job control's own code among the handlers': a stop noted, a continue noted and its hook run,
+// the job stopped; an ending signal at each of these too, and SIGHUP besides SIGTERM throughout
+// the stop and continue, which a shell's closing sends.
+const std::vector<std::string> job_control_handler_files = {"signals/signal_handlers.cpp"};
+// (Their helpers are inlined into them.)
+const std::vector<std::string> job_control_functions = {"note_stop",        "note_continued",
+                                                        "note_window_change", "signals_stop_job",
+                                                        "signals_take_stop_asked", "signals_take_continued",
+                                                        "signals_noticed"};
+// The functions of the stop and continue in the terminal's code, where SIGHUP is tried too.
+const std::vector<std::string> job_control_terminal_functions = {
+    "take_the_terminal", "take_the_terminal_again", "act_on_notices", "mute_terminal_output", "unmute_terminal_output",
+    "foreground_is_ours"};
 
 // The code that takes the terminal, sets its modes or sends a frame, for the stops.
 const std::vector<std::string> stop_source_files = {"terminal/terminal_modes.cpp", "terminal/terminal_owner.cpp",
@@ -251,6 +265,20 @@ TEST(EveryInstruction, SigtermAtEachLeavesTheTerminalWhole) {
 #else
     ProgramInstructions instructions;
     ASSERT_TRUE(read_instructions(source_files, required_functions, &instructions));
+    ProgramInstructions handlers;
+    ASSERT_TRUE(read_instructions(job_control_handler_files, {"note_stop(", "signals_stop_job("}, &handlers));
+    std::vector<std::uint64_t> job_control;
+    for (const std::string& function : job_control_functions) {
+        const std::vector<std::uint64_t>& own = handlers.by_function[function];
+        EXPECT_FALSE(own.empty()) << function << " is not among the handlers' functions";
+        job_control.insert(job_control.end(), own.begin(), own.end());
+    }
+    instructions.addresses.insert(instructions.addresses.end(), job_control.begin(), job_control.end());
+    for (const std::string& function : job_control_terminal_functions) {
+        const std::vector<std::uint64_t>& own = instructions.by_function[function];
+        EXPECT_FALSE(own.empty()) << function << " is not among the terminal's functions";
+        job_control.insert(job_control.end(), own.begin(), own.end());
+    }
     Script script = make_script();
     std::string directory = make_temporary_directory();
 
@@ -277,39 +305,56 @@ TEST(EveryInstruction, SigtermAtEachLeavesTheTerminalWhole) {
         phase_last_row[phase] = last_row_showing(survey.output.substr(0, written));
     }
 
-    std::vector<StopPoint> stops = stops_in_each_phase(script, survey);
+    struct EndingStop {
+        StopPoint point;
+        int signal_number;
+    };
+    std::vector<EndingStop> stops;
     int per_phase[4] = {};
-    for (const StopPoint& stop : stops) {
-        ++per_phase[static_cast<int>(stop.phase)];
+    int job_control_stops = 0;
+    for (const StopPoint& point : stops_in_each_phase(script, survey)) {
+        ++per_phase[static_cast<int>(point.phase)];
+        stops.push_back({point, SIGTERM});
+        std::uint64_t address = instructions.addresses[static_cast<size_t>(point.watched)];
+        bool in_stop = point.phase == Phase::resize || point.phase == Phase::resumed;
+        if (in_stop && std::find(job_control.begin(), job_control.end(), address) != job_control.end()) {
+            stops.push_back({point, SIGHUP});
+            ++job_control_stops;
+        }
     }
     for (int phase = 0; phase < 4; ++phase) {
         EXPECT_GT(per_phase[phase], 0) << "no instruction passed " << phase_names[phase];
     }
+    EXPECT_GT(job_control_stops, 0) << "no instruction of the stop and continue passed";
 
-    // Then one run for each stop, SIGTERM there.
+    // Then one run for each stop, the signal there.
     std::vector<std::string> failures(stops.size());
     in_parallel(stops.size(), [&](size_t index) {
-            const StopPoint& stop = stops[index];
+            const StopPoint& stop = stops[index].point;
+            const int signal_number = stops[index].signal_number;
             TracePlan plan;
             plan.script = &script.steps;
             plan.watched = {instructions.addresses[static_cast<size_t>(stop.watched)]};
             plan.watch_from = {script.phase_wait[static_cast<int>(stop.phase)]};
             plan.kill_at_first_pass = true;
+            plan.kill_signal = signal_number;
             TraceResult run;
             // A directory of its own, so that the file's write passes the write loop as in the first run.
             trace_program(ORVANE_APPGEN_BINARY, instructions, plan, make_temporary_directory(), &run);
-            std::string broken = broken_after(run, phase_last_row[static_cast<int>(stop.phase)]);
+            std::string broken = broken_after(run, phase_last_row[static_cast<int>(stop.phase)], signal_number);
             if (run.passes.size() != 1 || run.passes[0].size() != 1 || run.passes[0][0] != script.phase_wait[static_cast<int>(stop.phase)]) {
                 broken += "the run did not reach the same pass; ";
             }
             if (!broken.empty()) {
                 std::string where = hex(instructions.addresses[static_cast<size_t>(stop.watched)]);
-                failures[index] = std::string(phase_names[static_cast<int>(stop.phase)]) + ", at " + where + ": " + broken;
+                failures[index] = std::string(phase_names[static_cast<int>(stop.phase)]) + ", " + strsignal(signal_number) +
+                                  " at " + where + ": " + broken;
             }
     });
     report_failures(failures);
-    std::printf("%zu stops: %d at the start, %d after a resize, %d after a stop and continue, %d at the exit\n",
-                stops.size(), per_phase[0], per_phase[1], per_phase[2], per_phase[3]);
+    std::printf("%zu stops: %d at the start, %d after a resize, %d after a stop and continue, %d at the exit; "
+                "SIGHUP too at %d of the stop and continue's\n",
+                stops.size(), per_phase[0], per_phase[1], per_phase[2], per_phase[3], job_control_stops);
 #endif
 }
 
