@@ -178,9 +178,10 @@ int inode_flags(int fd, unsigned long* flags) {
 #endif
 }
 
-// Linux's renameat2, through its system call, which every C library there reaches.
+// Linux's renameat2, through its system call, which every C library there reaches where it
+// declares syscall (not with only POSIX visible).
 int rename_no_replace(const char* from, const char* to) {
-#if defined(SYS_renameat2) && defined(RENAME_NOREPLACE)
+#if defined(SYS_renameat2) && defined(RENAME_NOREPLACE) && (defined(_DEFAULT_SOURCE) || defined(_GNU_SOURCE))
     return static_cast<int>(syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE));
 #else
     static_cast<void>(from);
