@@ -12,9 +12,13 @@
 #include <unistd.h>
 #include <vector>
 
+#include "console/pc_keys.h"
+#include "terminal/key_decoder.h"
+#include "terminal/key_table.h"
 #include "terminal/restore_record.h"
 #include "terminal/terminal_host.h"
 #include "tests/deadlines.h"
+#include "tests/decoded_keys.h"
 
 namespace {
 
@@ -183,6 +187,44 @@ TEST_F(TerminalHostPair, KeysTypedRightAfterAltShiftPAreKept) {
     std::string keys = keys_read_by_the_host(this, 6, {{"\x1bP", 10}, {"John\r", 0}});
     const char expected[] = "\0\x19" "J\x24" "o\x18" "h\x23" "n\x31" "\r\x1c";
     EXPECT_EQ(keys, std::string(expected, sizeof expected - 1));
+}
+
+KeyStroke alt_of(char key) {
+    KeyStroke alt{};
+    EXPECT_TRUE(alt_keystroke(static_cast<std::uint8_t>(key), &alt)) << key;
+    return alt;
+}
+
+// Escape and what follows it, as the time between them tells: within the wait for the rest of a
+// sequence they are one key (Alt with it), past it two; a control byte inside a sequence is its
+// own key and the sequence goes on.
+TEST_F(TerminalHostPair, EscapeAndWhatFollowsItAsTheTimeBetweenThemTells) {
+    const struct {
+        const char* name;
+        std::vector<TimedWrite> writes;
+        int count;
+        std::vector<KeyStroke> keys;
+    } cases[] = {
+        {"Escape, then x typed later", {{"\x1b", 4 * key_sequence_timeout_ms}, {"x", 0}}, 2,
+         {byte_keystroke(0x1B), byte_keystroke('x')}},
+        {"Escape, then Alt-x", {{"\x1b\x1bx", 0}}, 2, {byte_keystroke(0x1B), alt_of('x')}},
+        {"Alt-z", {{"\x1bz", 0}}, 1, {alt_of('z')}},
+        {"Ctrl-A inside Ctrl-Left", {{"\x1b[1\x01;5D", 0}}, 2,
+         {byte_keystroke(0x01), pc_keystroke(PcKey::left, KeyShift::ctrl)}},
+        // A string too long to be typed, broken off by an Escape that comes a moment late: that
+        // Escape begins the next key, and nothing after it is skipped as the string's.
+        {"a key after a long string broken off late",
+         {{"\x1b]" + std::string(key_longest_pending + 44, 'x'), key_sequence_timeout_ms}, {"\x1b", 10}, {"2", 0}}, 1,
+         {alt_of('2')}},
+    };
+    for (const auto& test : cases) {
+        std::string pairs = keys_read_by_the_host(this, test.count, test.writes);
+        std::vector<KeyStroke> read;
+        for (size_t at = 0; at + 1 < pairs.size(); at += 2) {
+            read.push_back({static_cast<std::uint8_t>(pairs[at]), static_cast<std::uint8_t>(pairs[at + 1])});
+        }
+        EXPECT_EQ(describe_keys(read), describe_keys(test.keys)) << test.name;
+    }
 }
 
 TEST_F(TerminalHostPair, TerminalGoingAwayEndsAtOnceWithStatusThreeWithoutSpinning) {

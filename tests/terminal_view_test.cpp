@@ -294,4 +294,30 @@ TEST_F(Renderer, FramePiecesEndBetweenSequencesAndCharacters) {
     EXPECT_GE(pieces, 2);
 }
 
+// A move of the cursor alone is sent in its fewest bytes: one step right as CUF with its
+// parameter left out (ECMA-48 8.3.20: the default is 1), one step left as a backspace.
+TEST_F(Renderer, OneStepOfTheCursorIsSentInItsFewestBytes) {
+    // A row of glyphs of three bytes each in colours other than the last drawn, so that drawing a
+    // cell again costs more than stepping over it.
+    console_set_attribute(&console, field_bar_attribute);
+    console_goto(&console, 1, 5);
+    for (int column = 1; column <= screen_columns; ++column) {
+        console_put_char(&console, 0xDB);
+    }
+    console_set_attribute(&console, start_attribute);
+    console_goto(&console, 1, 7);
+    console_put_char(&console, 'x');
+    console_goto(&console, 10, 5);
+    flush();
+    const struct {
+        int column;
+        const char* sent;
+    } moves[] = {{11, "\x1b[C"}, {10, "\b"}, {13, "\x1b[3C"}, {10, "\b\b\b"}};
+    for (const auto& move : moves) {
+        console_goto(&console, static_cast<std::int16_t>(move.column), 5);
+        EXPECT_EQ(flush(), move.sent) << "to column " << move.column;
+        EXPECT_EQ(emulated_cursor_column(&terminal), move.column);
+    }
+}
+
 }  // namespace
