@@ -1013,14 +1013,24 @@ TEST_F(ReplacementCalls, FaultSignalDuringTheWrite) {
 // An ending signal sent during the write waits until the file is in place, then takes effect.
 // Every signal whose role ends the program, the real-time ones included, as the roles' table has
 // them.
+// The signals that end the program from outside, as the README lists them: each must wait while
+// the file is written. Stated here apart from the roles' table, so that a wrong row there cannot
+// take its own signal out of the test.
+std::vector<int> signals_sent_to_end_it() {
+    std::vector<int> sent = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGALRM, SIGUSR1, SIGUSR2, SIGPROF, SIGVTALRM, SIGXCPU};
+#ifdef SIGPWR
+    sent.push_back(SIGPWR);
+#endif
+#ifdef SIGRTMIN
+    for (int real_time = SIGRTMIN; real_time <= SIGRTMAX; ++real_time) {
+        sent.push_back(real_time);
+    }
+#endif
+    return sent;
+}
+
 TEST_F(ReplacementCalls, EndingSignalDuringTheWriteTakesEffectOnceTheFileIsInPlace) {
-    int tried = 0;
-    for (int signal_number = 1; signal_number <= highest_signal_number(); ++signal_number) {
-        struct sigaction action {};
-        if (signal_role(signal_number) != SignalRole::ends || sigaction(signal_number, nullptr, &action) != 0) {
-            continue;  // the C library's own real-time signals among them
-        }
-        ++tried;
+    for (int signal_number : signals_sent_to_end_it()) {
         for (Way way : {Way::renamed, Way::in_place}) {
             std::string context = strsignal(signal_number) + std::string(way == Way::in_place ? ", in place" : "");
             set_up(way);
@@ -1030,7 +1040,6 @@ TEST_F(ReplacementCalls, EndingSignalDuringTheWriteTakesEffectOnceTheFileIsInPla
             EXPECT_EQ(list_files("."), way == Way::renamed ? "Smith.app" : "Other.app Smith.app") << context;
         }
     }
-    EXPECT_GE(tried, 10) << "the roles' table names so few ending signals";
 }
 
 // A stop during the write (SIGTSTP, or SIGTTIN and SIGTTOU, which the terminal sends) waits, too,
