@@ -480,6 +480,45 @@ TEST_F(ReplacementCalls, FlushThatTheFileSystemCannotDoIsNoFailure) {
     }
 }
 
+// A file system that cannot tell data from holes (SEEK_DATA answered with EINVAL) has the whole
+// old file copied as data: the rewrite in place goes on, and its copy is whole.
+TEST_F(ReplacementCalls, FileSystemThatCannotTellHolesHasTheCopyMadeWhole) {
+    set_up(Way::in_place);
+    start_plan();
+    FileCalls calls = planned_calls();
+    static off_t (*planned_seek)(int, off_t, int);
+    planned_seek = calls.seek;
+    calls.seek = [](int fd, off_t offset, int whence) -> off_t {
+#if defined(SEEK_DATA) && defined(SEEK_HOLE)
+        if (whence == SEEK_DATA || whence == SEEK_HOLE) {
+            errno = EINVAL;
+            return -1;
+        }
+#endif
+        return planned_seek(fd, offset, whence);
+    };
+    static bool copy_checked;
+    copy_checked = false;
+    static int (*planned_flush)(int);
+    planned_flush = calls.flush_to_disk;
+    calls.flush_to_disk = [](int fd) {
+        if (!copy_checked && label_of(fd) == "temporary") {
+            copy_checked = true;
+            std::string copied(old_content.size() + 1, '\0');
+            ssize_t length = pread(fd, &copied[0], copied.size(), 0);
+            copied.resize(length > 0 ? static_cast<size_t>(length) : 0);
+            EXPECT_TRUE(copied == old_content) << "the copy not whole: " << copied.size() << " bytes";
+        }
+        return planned_flush(fd);
+    };
+    Replacement replacement = replace(&calls);
+    EXPECT_EQ(replacement.result, ReplaceResult::written) << log_text();
+    EXPECT_TRUE(copy_checked);
+    EXPECT_EQ(read_whole_file("Smith.app"), new_content);
+    EXPECT_EQ(read_whole_file("Other.app"), new_content);
+    EXPECT_EQ(list_files("."), "Other.app Smith.app");
+}
+
 // An attribute check that cannot tell what the old file carries keeps all of it: the file is
 // rewritten in place beside a copy, never replaced by a renamed one.
 TEST_F(ReplacementCalls, CheckThatCannotTellRewritesInPlace) {
