@@ -15,6 +15,7 @@
 #include "form/form_colours.h"
 #include "files/system_file_calls.h"
 #include "tests/deadlines.h"
+#include "tests/reference_glyphs.h"
 #include "tests/temporary_files.h"
 #include "tests/scripted_console.h"
 
@@ -511,6 +512,22 @@ TEST_F(ApplicationFile, OutputThatTakesNothingForNowHoldsTheFileNotBack) {
         }
         EXPECT_EQ(read_whole_file("Smith.app"), whole);
         EXPECT_EQ(list_files("."), "Smith.app");
+    }
+}
+
+// The name as the host has it, code by code at the edges of ASCII: below 0x80 the byte itself
+// (a control code too, but for a terminal, which shows its glyph), from 0x80 on the PC's glyph in
+// UTF-8.
+TEST(HostName, EachCodeAsTheHostHasIt) {
+    for (int code = 1; code < 256; ++code) {
+        const char name[] = {static_cast<char>(code), '\0'};
+        for (bool for_terminal : {false, true}) {
+            char host[host_name_capacity];
+            host_name_of(name, host, for_terminal);
+            bool as_byte = code < 0x80 && !(for_terminal && (code < 0x20 || code == 0x7F));
+            EXPECT_EQ(std::string(host), as_byte ? std::string(name) : reference_glyph(static_cast<std::uint8_t>(code)))
+                << "code " << code << (for_terminal ? " for a terminal" : " for a file's name");
+        }
     }
 }
 
