@@ -14,6 +14,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "console/exit_statuses.h"
 #include "console/screen_helpers.h"
 #include "tests/e2e/pty_session.h"
 #include "tests/reference_glyphs.h"
@@ -238,6 +239,23 @@ TEST_F(FaultRun, TerminalDescriptorPastSelectsLimitStillTakesKeys) {
     pty_session_send(&session, "2");
     ASSERT_TRUE(pty_session_wait_exit(&session));
     EXPECT_EQ(pty_exit_code(&session), 0);
+    EXPECT_EQ(pty_mode_differences(&session), "");
+}
+
+// Descriptors for the terminal and its duplicate, but none more for /dev/null: the program ends
+// with status 2 and says why as the system does, changing nothing of the terminal.
+TEST_F(FaultRun, OneDescriptorShortSaysTooManyOpenFiles) {
+    PtyOptions options;
+    options.descriptor_limit = 5;  // 0 to 2, then the terminal and the host's own duplicate of it
+    directory = make_temporary_directory();
+    pty_session_start(&session, directory, options);
+    session_open = true;
+    ASSERT_TRUE(pty_session_wait_exit(&session));
+    EXPECT_EQ(pty_exit_code(&session), exit_status_no_terminal);
+    pty_session_settle(&session);
+    const std::string line = "orvane-appgen: needs a terminal, and /dev/tty cannot be used: " + std::string(std::strerror(EMFILE));
+    std::string shown = emulated_row_text(&session.terminal, 1) + emulated_row_text(&session.terminal, 2);
+    EXPECT_EQ(shown.substr(0, line.size()), line);
     EXPECT_EQ(pty_mode_differences(&session), "");
 }
 

@@ -265,6 +265,15 @@ void pty_session_start(PtySession* session, const std::string& directory, PtyOpt
                 }
             }
         }
+        if (options.descriptor_limit > 0) {
+            rlimit descriptors{};
+            getrlimit(RLIMIT_NOFILE, &descriptors);
+            for (int fd = 3; fd < static_cast<int>(descriptors.rlim_cur) && fd < 4096; ++fd) {
+                close(fd);
+            }
+            descriptors.rlim_cur = static_cast<rlim_t>(options.descriptor_limit);
+            setrlimit(RLIMIT_NOFILE, &descriptors);
+        }
         if (options.file_size_limit > 0) {
             rlimit limit{options.file_size_limit, options.file_size_limit};
             setrlimit(RLIMIT_FSIZE, &limit);

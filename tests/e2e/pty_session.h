@@ -59,6 +59,9 @@ struct PtyOptions {
     unsigned long file_size_limit = 0;
     // Descriptors 3 to this one left open (on /dev/null) for the program, the limit raised to fit.
     int inherited_descriptors = 0;
+    // The program started with every descriptor past 2 closed and at most this many open (0: as
+    // the caller has it).
+    int descriptor_limit = 0;
 };
 
 
