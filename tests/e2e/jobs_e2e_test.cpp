@@ -108,6 +108,20 @@ TEST_F(JobRun, WithStandardErrorClosedTheLineNeverReachesTheTerminal) {
 #endif
 }
 
+// The same for a background start whose caller ignored both stops, so that it can never have the
+// foreground: the terminal, which lets a background write through without TOSTOP, gets nothing.
+TEST_F(JobRun, StderrClosedBackgroundStartThatCannotStopSaysNothingThere) {
+    PtyOptions options;
+    options.close_standard_error = true;
+    options.background_job = true;
+    options.ignored_signals = {SIGTTOU, SIGTSTP};
+    ASSERT_NO_FATAL_FAILURE(start(options));
+    ASSERT_TRUE(pty_session_wait_exit(&session, 3000));
+    EXPECT_EQ(pty_exit_code(&session), 2);
+    pty_session_settle(&session, 20);
+    EXPECT_EQ(session.output, "") << "the terminal got a line";
+}
+
 // After a stop and continue, or a window change, the screen is sent whole once; every frame after
 // sends only what changed again: a character typed in a field costs a byte (the first one its
 // colours as well, which the repaint's last cell left otherwise).
