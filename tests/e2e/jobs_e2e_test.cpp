@@ -122,6 +122,90 @@ TEST_F(JobRun, StderrClosedBackgroundStartThatCannotStopSaysNothingThere) {
     EXPECT_EQ(session.output, "") << "the terminal got a line";
 }
 
+// Another job given the foreground while the program runs, with no stop sent (a shell's own
+// doing, or a program's tcsetpgrp), then a window change: the repaint that follows is refused,
+// not one byte of it reaches the other job's terminal, and the program stops its job until it is
+// brought back, when it paints the whole screen; where the caller ignored both stops, so that it
+// can never stop, it ends with status 2 and says why.
+TEST_F(JobRun, ForegroundTakenWithoutAStopThenAWindowChangeSendsNothing) {
+    const struct {
+        const char* name;
+        std::vector<int> ignored;
+        bool stops;
+    } cases[] = {{"stops at their defaults", {}, true},
+                 {"SIGTTOU ignored", {SIGTTOU}, true},
+                 {"both stops ignored", {SIGTTOU, SIGTSTP}, false}};
+    for (const auto& test : cases) {
+        PtyOptions options;
+        options.as_job = true;
+        options.ignored_signals = test.ignored;
+        directory = make_temporary_directory();
+        ASSERT_NO_FATAL_FAILURE(start(options));
+        ASSERT_TRUE(pty_session_wait_for_text(&session, 1, 8, "Choose:")) << test.name;
+        pty_session_settle(&session, 20);
+        kill(session.pid, SIGUSR2);
+        ASSERT_TRUE(pty_session_wait_for(&session, [&] { return tcgetpgrp(session.master) != session.program_pid; }))
+            << test.name;
+        size_t before = session.output.size();
+        kill(session.program_pid, SIGWINCH);
+        if (test.stops) {
+            ASSERT_TRUE(pty_session_wait_for(&session, [&] { return pty_process_stopped(session.program_pid); }, 3000))
+                << test.name << ": runs on without the terminal";
+            pty_session_settle(&session, 20);
+            EXPECT_EQ(session.output.substr(before), "") << test.name << ": drew on another job's terminal";
+            kill(session.pid, SIGUSR1);  // fg
+            ASSERT_TRUE(pty_session_wait_for(&session, [&] { return session.output.size() > before + 2000; }))
+                << test.name << ": not painted whole at fg";
+            pty_session_send(&session, "2");
+            ASSERT_TRUE(pty_session_wait_exit(&session)) << test.name;
+            EXPECT_EQ(pty_exit_code(&session), 0) << test.name;
+        } else {
+            ASSERT_TRUE(pty_session_wait_exit(&session, 3000)) << test.name << ": runs on without the terminal";
+            EXPECT_EQ(pty_exit_code(&session), 2) << test.name;
+            EXPECT_EQ(session.output.substr(before).find("\x1b["), std::string::npos)
+                << test.name << ": drew on another job's terminal";
+        }
+        pty_session_close(&session);
+        session_open = false;
+    }
+}
+
+// SIGTERM while another job has the foreground ends the program by it, and its restore, which
+// leaves the terminal alone then, stops no other process of its job.
+TEST_F(JobRun, SigtermWhileAnotherJobHasTheForegroundStopsNoneOfItsJob) {
+    PtyOptions options;
+    options.as_job = true;
+    options.job_companion = true;
+    ASSERT_NO_FATAL_FAILURE(start(options));
+    ASSERT_TRUE(pty_session_wait_for_text(&session, 1, 8, "Choose:"));
+    kill(session.pid, SIGUSR2);
+    ASSERT_TRUE(pty_session_wait_for(&session, [&] { return tcgetpgrp(session.master) != session.program_pid; }));
+    kill(session.program_pid, SIGTERM);
+    ASSERT_TRUE(pty_session_wait_exit(&session, 3000));
+    EXPECT_EQ(pty_exit_code(&session), 128 + SIGTERM) << "the job shell gives the program's end so";
+    pty_session_settle(&session, 50);
+    EXPECT_FALSE(pty_process_stopped(session.companion_pid)) << "the job's other process stopped";
+}
+
+// SIGTTOU sent from outside where the caller ignored it does nothing: the program keeps the
+// terminal and its screen, and the keys go on.
+TEST_F(JobRun, IgnoredSigttouSentFromOutsideDoesNothing) {
+    PtyOptions options;
+    options.as_job = true;
+    options.ignored_signals = {SIGTTOU};
+    ASSERT_NO_FATAL_FAILURE(start(options));
+    pty_session_send(&session, "1J");
+    ASSERT_TRUE(pty_session_wait_for_text(&session, 1, 2, "J"));
+    pty_session_settle(&session, 20);
+    size_t before = session.output.size();
+    kill(session.program_pid, SIGTTOU);
+    pty_session_settle(&session, 100);
+    EXPECT_FALSE(pty_process_stopped(session.program_pid)) << "stopped by a signal its caller ignored";
+    EXPECT_EQ(session.output.substr(before), "") << "handed the terminal back";
+    pty_session_send(&session, "o");
+    EXPECT_TRUE(pty_session_wait_for_text(&session, 1, 2, "Jo"));
+}
+
 // After a stop and continue, or a window change, the screen is sent whole once; every frame after
 // sends only what changed again: a character typed in a field costs a byte (the first one its
 // colours as well, which the repaint's last cell left otherwise).

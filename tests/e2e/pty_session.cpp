@@ -74,14 +74,20 @@ bool pump(PtySession* session, int wait_ms) {
 }
 
 volatile sig_atomic_t bring_to_the_foreground = 0;
+volatile sig_atomic_t take_the_foreground = 0;
 
 void note_bring_to_the_foreground(int) {
     bring_to_the_foreground = 1;
 }
 
+void note_take_the_foreground(int) {
+    take_the_foreground = 1;
+}
+
 // The shell's part: the program in its own process group, in the foreground or, for a background
 // job, left in the background until SIGUSR1 asks the shell to bring it to the foreground (fg);
-// waited for until it ends.
+// SIGUSR2 has the shell take the foreground for itself, as another job would, with no stop sent
+// and the modes as they are; waited for until it ends.
 void note_child(int) {}
 
 [[noreturn]] void run_as_job(const char* program, int report, const PtyOptions& options) {
@@ -92,17 +98,21 @@ void note_child(int) {}
     action.sa_handler = note_bring_to_the_foreground;
     sigemptyset(&action.sa_mask);
     sigaction(SIGUSR1, &action, nullptr);
+    action.sa_handler = note_take_the_foreground;
+    sigaction(SIGUSR2, &action, nullptr);
     action.sa_handler = note_child;
     sigaction(SIGCHLD, &action, nullptr);
     sigset_t held;
     sigemptyset(&held);
     sigaddset(&held, SIGUSR1);
+    sigaddset(&held, SIGUSR2);
     sigaddset(&held, SIGCHLD);
     sigset_t waiting;
     sigprocmask(SIG_BLOCK, &held, &waiting);
     pid_t job = fork();
     if (job == 0) {
         signal(SIGUSR1, SIG_DFL);
+        signal(SIGUSR2, SIG_DFL);
         signal(SIGCHLD, SIG_DFL);
         sigprocmask(SIG_SETMASK, &waiting, nullptr);
         setpgid(0, 0);
@@ -132,8 +142,12 @@ void note_child(int) {}
     close(report);
     int status = 0;
     while (waitpid(job, &status, WNOHANG) != job) {
-        if (bring_to_the_foreground == 0) {
+        if (bring_to_the_foreground == 0 && take_the_foreground == 0) {
             sigsuspend(&waiting);
+        }
+        if (take_the_foreground != 0) {
+            take_the_foreground = 0;
+            tcsetpgrp(STDIN_FILENO, getpgrp());
         }
         if (bring_to_the_foreground != 0) {
             bring_to_the_foreground = 0;

@@ -38,6 +38,8 @@ struct PtyOptions {
     // in the same session, so that stop signals stop it. The session's status is then the
     // program's exit code, or 128 plus the signal that ended it.
     bool as_job = false;
+    // As a job, SIGUSR2 to the session's process (pid) has the shell take the foreground for itself
+    // as another job would, no stop sent and the modes left as they are.
     // As a job started in the background (&): the shell keeps the foreground until SIGUSR1 to the
     // session's process (pid) asks it to bring the job there.
     bool background_job = false;
