@@ -259,6 +259,24 @@ TEST_F(FaultRun, OneDescriptorShortSaysTooManyOpenFiles) {
     EXPECT_EQ(pty_mode_differences(&session), "");
 }
 
+// A terminal whose output is suspended (Ctrl-S on a real one) holds the program's end only for
+// the moment the hand-back waits for it: 2 pressed, the program ends within about a second.
+TEST_F(FaultRun, SuspendedOutputHoldsTheEndOnlyAMoment) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    int slave = open(ptsname(session.master), O_RDWR | O_NOCTTY);
+    ASSERT_GE(slave, 0);
+    ASSERT_EQ(tcflow(slave, TCOOFF), 0);
+    pty_session_send(&session, "2");
+    auto pressed = std::chrono::steady_clock::now();
+    bool ended = pty_session_wait_exit(&session, 5000);
+    auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - pressed);
+    tcflow(slave, TCOON);
+    close(slave);
+    ASSERT_TRUE(ended) << "held by a terminal that takes nothing";
+    EXPECT_LT(waited.count(), 3000);
+    EXPECT_EQ(pty_exit_code(&session), 0);
+}
+
 TEST_F(FaultRun, RowsBelowWhatItShowedAreHandedBackToTheTerminal) {
     for (const HandBackCase& test : hand_back_cases) {
         ASSERT_NO_FATAL_FAILURE(start());
