@@ -206,6 +206,34 @@ TEST_F(JobRun, IgnoredSigttouSentFromOutsideDoesNothing) {
     EXPECT_TRUE(pty_session_wait_for_text(&session, 1, 2, "Jo"));
 }
 
+// After the hand-over the stops are the caller's again: with the file in place and the name
+// waiting for a standard output that takes nothing yet, SIGTSTP or SIGTTIN stops the program as
+// it would any, and once continued and read, the name comes and the program ends.
+TEST_F(JobRun, StopsAfterTheHandOverAreTheCallersAgain) {
+    for (int stop : {SIGTSTP, SIGTTIN}) {
+        PtyOptions options;
+        options.as_job = true;
+        options.standard_output_held = true;
+        directory = make_temporary_directory();
+        ASSERT_NO_FATAL_FAILURE(start(options));
+        ASSERT_TRUE(pty_session_wait_for_text(&session, 1, 8, "Choose:"));
+        pty_session_send(&session, std::string("1") + worked_example_answers + "abcdq");
+        ASSERT_TRUE(pty_session_wait_for(&session, [&] { return read_whole_file(directory + "/Smith.app") == worked_example_file; }))
+            << strsignal(stop) << ": the file waited for standard output";
+        kill(session.program_pid, stop);
+        EXPECT_TRUE(pty_session_wait_for(&session, [&] { return pty_process_stopped(session.program_pid); }, 2000))
+            << strsignal(stop) << ": not stopped after the hand-over";
+        kill(session.program_pid, SIGCONT);
+        std::string name;
+        read_with_deadline(session.held_output, &name, 5000, "standard output", 65536 + 10);
+        EXPECT_EQ(name.substr(name.size() >= 10 ? name.size() - 10 : 0), "Smith.app\n") << strsignal(stop);
+        ASSERT_TRUE(pty_session_wait_exit(&session)) << strsignal(stop);
+        EXPECT_EQ(pty_exit_code(&session), 0) << strsignal(stop);
+        pty_session_close(&session);
+        session_open = false;
+    }
+}
+
 // After a stop and continue, or a window change, the screen is sent whole once; every frame after
 // sends only what changed again: a character typed in a field costs a byte (the first one its
 // colours as well, which the repaint's last cell left otherwise).

@@ -211,9 +211,17 @@ void pty_session_start(PtySession* session, const std::string& directory, PtyOpt
     session->status = 0;
     session->standard_output = -1;
     emulated_terminal_open(&session->terminal, options.rows, options.columns);
+    session->held_output = -1;
     int pipe_fds[2] = {-1, -1};
-    if (options.standard_output_to_pipe && pipe(pipe_fds) != 0) {
+    if ((options.standard_output_to_pipe || options.standard_output_held) && pipe(pipe_fds) != 0) {
         std::abort();
+    }
+    if (options.standard_output_held) {
+        fcntl(pipe_fds[1], F_SETFL, O_NONBLOCK);
+        static const char filler[4096] = {};
+        while (write(pipe_fds[1], filler, sizeof filler) > 0) {
+        }
+        fcntl(pipe_fds[1], F_SETFL, 0);
     }
     int job_pipe[2] = {-1, -1};
     bool job = options.as_job || options.background_job || options.orphaned_background_job;
@@ -336,7 +344,7 @@ void pty_session_start(PtySession* session, const std::string& directory, PtyOpt
     }
     if (pipe_fds[1] >= 0) {
         close(pipe_fds[1]);
-        session->standard_output = pipe_fds[0];
+        (options.standard_output_held ? session->held_output : session->standard_output) = pipe_fds[0];
     }
 }
 
@@ -424,6 +432,10 @@ void pty_session_close(PtySession* session) {
         kill(session->pid, SIGKILL);
         waitpid(session->pid, &session->status, 0);
         session->exited = true;
+    }
+    if (session->held_output >= 0) {
+        close(session->held_output);
+        session->held_output = -1;
     }
     if (session->standard_output >= 0) {
         close(session->standard_output);

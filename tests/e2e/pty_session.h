@@ -18,6 +18,7 @@ struct PtySession {
     EmulatedTerminal terminal;
     std::string output;           // every byte the program sent to the terminal
     int standard_output;          // read end of the program's standard output, or -1
+    int held_output;  // read end of a standard output full and left unread, or -1
     std::string standard_output_text;
     std::string directory;        // the program's current directory
     bool exited;
@@ -32,6 +33,9 @@ struct PtyOptions {
     int reported_rows = -1;
     int reported_columns = -1;
     bool standard_output_to_pipe = false;
+    // Standard output a pipe already full, which nothing reads until the test reads held_output,
+    // as a pager's before it shows its first page.
+    bool standard_output_held = false;
     const char* program = ORVANE_APPGEN_BINARY;
     const char* const* arguments = nullptr;  // argv after the program's name, ending in nullptr
     // Run as a shell runs a job: in a process group of its own in the foreground, under a parent
