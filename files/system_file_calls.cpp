@@ -58,15 +58,23 @@ int flush_to_disk(int fd) {
     return error == ENOTSUP || error == EOPNOTSUPP;
 }
 
+}  // namespace
+
+int attributes_listed(long size, int error) {
+    if (size < 0) {
+        return has_none(error) ? 0 : -1;
+    }
+    return size > 0 ? 1 : 0;
+}
+
+namespace {
+
 #if defined(ORVANE_EXTATTR)
 // What one namespace of extended attributes lists: 1 something, 0 nothing, -1 with errno set
 // when it cannot be listed.
 int lists_attributes(int fd, int name_space) {
     ssize_t size = extattr_list_fd(fd, name_space, nullptr, 0);
-    if (size < 0) {
-        return has_none(errno) ? 0 : -1;
-    }
-    return size > 0 ? 1 : 0;
+    return attributes_listed(static_cast<long>(size), errno);
 }
 
 #if defined(ORVANE_ACL_TRIVIAL)
@@ -122,10 +130,7 @@ int carries_attributes(int fd) {
 #elif __has_include(<sys/xattr.h>)
     // On Linux an ACL is one of the extended attributes.
     ssize_t size = flistxattr(fd, nullptr, 0);
-    if (size < 0) {
-        return has_none(errno) ? 0 : -1;
-    }
-    return size > 0 ? 1 : 0;
+    return attributes_listed(static_cast<long>(size), errno);
 #elif defined(ORVANE_EXTATTR)
     // ACLs are no extended attributes here: an NFSv4 ACL (ZFS's kind) and a POSIX.1e one are read
     // as ACLs; a trivial one is only the mode.

@@ -4,3 +4,8 @@
 #include "files/file_calls.h"
 
 const FileCalls* system_file_calls();
+
+// What a listing of a file's extended attributes says, from the listing's size or, where it
+// failed (size -1), its errno: 1 the file carries some, 0 none (nothing listed, or a file system
+// that keeps none, such as a FUSE one without them), -1 it cannot be told.
+int attributes_listed(long size, int error);

@@ -325,4 +325,18 @@ TEST_F(FileReplacement, SystemCallsReachTheSystem) {
     close(ends[1]);
 }
 
+// A listing of extended attributes that the file system cannot make, as on a FUSE one that keeps
+// none, says the file carries none, so that the old file is replaced as any other; only another
+// failure leaves it "cannot tell", for the rewrite in place.
+TEST(AttributeListing, FileSystemWithoutAttributesCarriesNone) {
+    const struct {
+        long size;
+        int error;
+        int says;
+    } cases[] = {{0, 0, 0}, {12, 0, 1}, {-1, ENOTSUP, 0}, {-1, EOPNOTSUPP, 0}, {-1, EIO, -1}, {-1, EACCES, -1}};
+    for (const auto& test : cases) {
+        EXPECT_EQ(attributes_listed(test.size, test.error), test.says) << test.size << " " << std::strerror(test.error);
+    }
+}
+
 }  // namespace
