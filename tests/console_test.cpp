@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "console/console.h"
+#include "console/cp437_glyphs.h"
 #include "tests/scripted_console.h"
 
 namespace {
@@ -146,6 +147,35 @@ TEST_F(ConsoleModel, ReadKeyGivesCharacterAndScanCode) {
     EXPECT_EQ(right.scan, 0x4D);
     EXPECT_EQ(ctrl_c.character, 3);
     EXPECT_EQ(script.reads_past_end, 0);
+}
+
+// The last row that shows anything, which the hand-back starts below: a glyph in any row, row 1
+// and row 25 included, and nothing at all.
+TEST_F(ConsoleModel, LastRowShowingIsTheLowestWithAGlyph) {
+    for (int row : {1, 13, screen_rows}) {
+        console_clear(&console);
+        console_goto(&console, 1, static_cast<std::int16_t>(row));
+        console_put_char(&console, 'x');
+        EXPECT_EQ(console_last_row_showing(&console.screen), row) << "row " << row;
+    }
+    console_clear(&console);
+    EXPECT_EQ(console_last_row_showing(&console.screen), 0);
+}
+
+// Typed glyphs back to their PC codes: every code's own glyph gives the code (ASCII itself), and
+// what has no code of its own gives none: code 0's blank is the space's, DEL and the C1 controls
+// are no glyphs, and a glyph the PC lacks is none.
+TEST(Cp437, EveryGlyphGivesItsCodeBackAndOthersNone) {
+    for (int code = 1; code < 256; ++code) {
+        unsigned char found = 0;
+        bool has = cp437_code_for_glyph(cp437_glyph(static_cast<unsigned char>(code)), &found);
+        EXPECT_TRUE(has) << "code " << code;
+        EXPECT_EQ(found, code) << "code " << code;
+    }
+    for (char32_t none : {U'\0', U'\u007F', U'\u0080', U'\u009F', U'\u20AC'}) {
+        unsigned char found = 0;
+        EXPECT_FALSE(cp437_code_for_glyph(none, &found)) << static_cast<unsigned>(none);
+    }
 }
 
 }  // namespace
