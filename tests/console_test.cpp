@@ -1,6 +1,8 @@
 // The console model: each character's effect, clearing, positioning and key reading.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "console/console.h"
 #include "console/cp437_glyphs.h"
 #include "tests/scripted_console.h"
@@ -175,6 +177,20 @@ TEST(Cp437, EveryGlyphGivesItsCodeBackAndOthersNone) {
     for (char32_t none : {U'\0', U'\u007F', U'\u0080', U'\u009F', U'\u20AC'}) {
         unsigned char found = 0;
         EXPECT_FALSE(cp437_code_for_glyph(none, &found)) << static_cast<unsigned>(none);
+    }
+}
+
+// UTF-8 as RFC 3629 gives it, at each length's edges.
+TEST(Utf8, EachLengthFromItsFirstCodePoint) {
+    const struct {
+        char32_t glyph;
+        const char* bytes;
+    } cases[] = {{U'\u007F', "\x7f"},          {U'\u0080', "\xc2\x80"},     {U'\u07FF', "\xdf\xbf"},
+                 {U'\u0800', "\xe0\xa0\x80"}, {U'\uFFFD', "\xef\xbf\xbd"}, {U'\U00010000', "\xf0\x90\x80\x80"}};
+    for (const auto& test : cases) {
+        char out[4];
+        int length = utf8_encode(test.glyph, out);
+        EXPECT_EQ(std::string(out, static_cast<size_t>(length)), test.bytes) << static_cast<unsigned>(test.glyph);
     }
 }
 
