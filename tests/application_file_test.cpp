@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -117,6 +118,28 @@ TEST_F(ApplicationFile, WorkedExampleWithoutZyxEndsWithAComma) {
     EXPECT_STREQ(record.top_speed, "9600");
     EXPECT_EQ(console_cell(&console, 1, 1).attribute, text_attribute(mark_colour, form_background));  // cleared in it
     EXPECT_EQ(script.releases, 1);
+}
+
+// The name is on standard output before the file is created, where standard output takes it at
+// once: a reader sees which file is being written.
+TEST_F(ApplicationFile, NameIsOutBeforeTheFileIsCreated) {
+    static int reader;
+    static std::string seen;
+    reader = output[0];
+    seen = "not created";
+    FileCalls calls = *system_file_calls();
+    calls.open = [](const char* path, int flags, mode_t mode) {
+        if ((flags & O_CREAT) != 0 && seen == "not created") {
+            int waiting = 0;
+            ioctl(reader, FIONREAD, &waiting);
+            seen = std::to_string(waiting) + " bytes waiting";
+        }
+        return system_file_calls()->open(path, flags, mode);
+    };
+    ApplicationRecord record = example_record("2400", {});
+    ASSERT_EQ(write_file(&record, &calls), 0);
+    EXPECT_EQ(seen, std::to_string(std::strlen("Smith.app\n")) + " bytes waiting");
+    EXPECT_EQ(standard_output, "Smith.app\n");
 }
 
 TEST_F(ApplicationFile, WorkedExampleWithZyxEndsWithALineFeed) {

@@ -715,9 +715,9 @@ TEST_F(ReplacementCalls, CopyTakenAwayMeanwhileIsNeverSaidToBeKept) {
     const struct {
         const char* when;
         int failing_flushes;  // of Smith.app after its cut: 0 none, 1 the new content's, 2 the put-back's too
-        bool no_room_beside;  // and no file can be made beside it either
-    } whens[] = {{"written", 0, false}, {"put back", 1, false}, {"not put back", 2, false},
-                 {"not put back, no room beside", 2, true}};
+        int no_room_beside;  // and no file can be made beside it either: 0 there is, 1 none opens, 2 its write fails
+    } whens[] = {{"written", 0, 0}, {"put back", 1, 0}, {"not put back", 2, 0},
+                 {"not put back, no room beside", 2, 1}, {"not put back, the copy beside cut short", 2, 2}};
     for (const auto& when : whens) {
         for (bool replaced : {false, true}) {
             std::string context = std::string(when.when) + (replaced ? ", NAME~ replaced" : ", NAME~ removed");
@@ -725,7 +725,7 @@ TEST_F(ReplacementCalls, CopyTakenAwayMeanwhileIsNeverSaidToBeKept) {
             static int failing;
             static bool replacing;
             static int flushes;
-            static bool no_room;
+            static int no_room;
             failing = when.failing_flushes;
             replacing = replaced;
             flushes = 0;
@@ -735,11 +735,29 @@ TEST_F(ReplacementCalls, CopyTakenAwayMeanwhileIsNeverSaidToBeKept) {
             static int (*planned_open)(const char*, int, mode_t);
             planned_open = calls.open;
             calls.open = [](const char* path, int flags, mode_t mode) {
-                if (no_room && std::strncmp(path, "Smith.app~", 10) == 0 && path[10] != '\0') {
+                bool beside = std::strncmp(path, "Smith.app~", 10) == 0 && path[10] != '\0';
+                if (no_room == 1 && beside) {
                     errno = ENOSPC;
                     return -1;
                 }
-                return planned_open(path, flags, mode);
+                int fd = planned_open(path, flags, mode);
+                if (no_room == 2 && beside) {
+                    plan.opened[fd] = "beside";
+                }
+                return fd;
+            };
+            static ssize_t (*planned_write)(int, const void*, size_t);
+            planned_write = calls.write;
+            calls.write = [](int fd, const void* bytes, size_t count) -> ssize_t {
+                if (label_of(fd) == "beside") {
+                    ssize_t some = planned_write(fd, bytes, count / 2);  // a start, then a full disk
+                    if (some > 0) {
+                        return some;
+                    }
+                    errno = ENOSPC;
+                    return -1;
+                }
+                return planned_write(fd, bytes, count);
             };
             calls.truncate = [](int fd, off_t length) {
                 if (length == 0 && label_of(fd) == "Smith.app" && flushes == 0) {
@@ -774,12 +792,12 @@ TEST_F(ReplacementCalls, CopyTakenAwayMeanwhileIsNeverSaidToBeKept) {
                 std::snprintf(&beside[10], 7, "%06ld", replacement.kept_beside);
             }
             bool needed = when.failing_flushes == 2;
-            EXPECT_EQ(replacement.kept_beside >= 0, needed && !when.no_room_beside) << context;
-            EXPECT_EQ(replacement.content_lost, needed && when.no_room_beside) << context;
-            if (needed && !when.no_room_beside) {
+            EXPECT_EQ(replacement.kept_beside >= 0, needed && when.no_room_beside == 0) << context;
+            EXPECT_EQ(replacement.content_lost, needed && when.no_room_beside != 0) << context;
+            if (needed && when.no_room_beside == 0) {
                 EXPECT_TRUE(read_whole_file(beside) == old_content) << context << ": not kept beside";
             }
-            if (when.no_room_beside) {
+            if (when.no_room_beside != 0) {
                 EXPECT_EQ(list_files("."), replaced ? "Other.app Smith.app Smith.app~" : "Other.app Smith.app") << context;
             }
         }
@@ -823,6 +841,27 @@ TEST_F(ReplacementCalls, FileSwappedInAtTheCopysNameJustBeforeItsRemovalIsLeft) 
     EXPECT_EQ(read_whole_file("Smith.app~"), "another program's");
     EXPECT_EQ(read_whole_file("Smith.app"), new_content);
     EXPECT_EQ(list_files("."), "Other.app Smith.app Smith.app~");
+}
+
+// Where the system cannot take a name away without replacing another (ENOSYS, as on the BSDs and
+// macOS) or the file system cannot (EINVAL), the copy is looked at and removed by its own name:
+// once the file is written, nothing is left beside it.
+TEST_F(ReplacementCalls, CopyIsRemovedWhereNoNameCanBeTakenAwayWhole) {
+    for (int error : {ENOSYS, EINVAL}) {
+        set_up(Way::in_place);
+        start_plan();
+        FileCalls calls = planned_calls();
+        static int refused;
+        refused = error;
+        calls.rename_no_replace = [](const char*, const char*) {
+            errno = refused;
+            return -1;
+        };
+        Replacement replacement = replace(&calls);
+        EXPECT_EQ(replacement.result, ReplaceResult::written) << std::strerror(error);
+        EXPECT_EQ(static_cast<int>(replacement.copy), static_cast<int>(KeptCopy::none)) << std::strerror(error);
+        EXPECT_EQ(list_files("."), "Other.app Smith.app") << std::strerror(error);
+    }
 }
 
 // A name that the temporary's or the copy's name beside it could not hold is refused untouched.
