@@ -673,6 +673,7 @@ TEST_F(ReplacementCalls, FailedCloseOfTheRewrittenFilePutsTheOldContentBack) {
     };
     Replacement replacement = replace(&calls);
     EXPECT_EQ(replacement.result, ReplaceResult::not_written);
+    EXPECT_EQ(replacement.error, EIO) << "the close's reason, for the line that says why";
     EXPECT_NE(replacement.copy, KeptCopy::kept) << log_text();
     EXPECT_EQ(read_whole_file("Smith.app"), old_content);
     EXPECT_EQ(status_of("Smith.app").st_ino, status_of("Other.app").st_ino);
