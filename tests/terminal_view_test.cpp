@@ -318,6 +318,21 @@ TEST_F(Renderer, OneStepOfTheCursorIsSentInItsFewestBytes) {
         EXPECT_EQ(flush(), move.sent) << "to column " << move.column;
         EXPECT_EQ(emulated_cursor_column(&terminal), move.column);
     }
+    // Over a plain letter in other colours too: a letter of one byte, but its colours more.
+    console_set_attribute(&console, field_bar_attribute);
+    console_goto(&console, 1, 9);
+    for (int column = 1; column <= screen_columns; ++column) {
+        console_put_char(&console, 'x');
+    }
+    flush();
+    console_set_attribute(&console, start_attribute);
+    console_goto(&console, 1, 11);  // a frame of its own, so that its colours are the last drawn
+    console_put_char(&console, 'y');
+    flush();
+    console_goto(&console, 10, 9);
+    flush();
+    console_goto(&console, 11, 9);
+    EXPECT_EQ(flush(), "\x1b[C") << "over a letter in other colours";
 }
 
 }  // namespace

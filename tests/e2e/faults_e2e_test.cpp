@@ -9,6 +9,7 @@
 #include <sstream>
 #include <fcntl.h>
 #include <sys/ioctl.h>
+#include <sys/select.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -35,6 +36,24 @@ const char* stage_name(Stage stage) {
 
 // The answers up to the phone number's, as typed.
 constexpr char answers_before_phone[] = "John Smith\rThe Night Owl\rHomebrew\r14400\r";
+
+// The CPU time a process has taken, in clock ticks (utime and stime, proc(5)); -1 without /proc.
+long cpu_ticks(pid_t pid) {
+    std::string stat = read_whole_file("/proc/" + std::to_string(pid) + "/stat");
+    size_t name_end = stat.rfind(')');
+    if (name_end == std::string::npos) {
+        return -1;
+    }
+    std::istringstream fields(stat.substr(name_end + 2));
+    std::string field;
+    long ticks = 0;
+    for (int index = 3; fields >> field && index <= 15; ++index) {
+        if (index == 14 || index == 15) {
+            ticks += std::stol(field);
+        }
+    }
+    return ticks;
+}
 
 class FaultRun : public testing::Test {
 protected:
@@ -233,13 +252,16 @@ const HandBackCase hand_back_cases[] = {
 // Every descriptor below select's limit taken by the caller: the terminal's comes past it, and
 // the program still waits for keys there and hands the terminal back.
 TEST_F(FaultRun, TerminalDescriptorPastSelectsLimitStillTakesKeys) {
-    PtyOptions options;
-    options.inherited_descriptors = 1030;
-    start(options);
-    pty_session_send(&session, "2");
-    ASSERT_TRUE(pty_session_wait_exit(&session));
-    EXPECT_EQ(pty_exit_code(&session), 0);
-    EXPECT_EQ(pty_mode_differences(&session), "");
+    for (int taken : {FD_SETSIZE - 1, FD_SETSIZE + 6}) {  // the terminal's at the limit itself, and past it
+        PtyOptions options;
+        options.inherited_descriptors = taken;
+        ASSERT_NO_FATAL_FAILURE(start(options));
+        pty_session_send(&session, "2");
+        ASSERT_TRUE(pty_session_wait_exit(&session)) << taken;
+        EXPECT_EQ(pty_exit_code(&session), 0) << taken;
+        EXPECT_EQ(pty_mode_differences(&session), "") << taken;
+        stop();
+    }
 }
 
 // Descriptors for the terminal and its duplicate, but none more for /dev/null: the program ends
@@ -268,6 +290,9 @@ TEST_F(FaultRun, SuspendedOutputHoldsTheEndOnlyAMoment) {
     ASSERT_EQ(tcflow(slave, TCOOFF), 0);
     pty_session_send(&session, "2");
     auto pressed = std::chrono::steady_clock::now();
+    usleep(600000);  // the hand-back waiting for the terminal meanwhile, asleep
+    long ticks = cpu_ticks(session.pid);
+    EXPECT_TRUE(ticks >= 0 && ticks < 20) << "CPU ticks while the hand-back waits: " << ticks;
     bool ended = pty_session_wait_exit(&session, 5000);
     auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - pressed);
     tcflow(slave, TCOON);
@@ -542,18 +567,28 @@ TEST_F(FaultRun, LoneEscapesCostLittleCpu) {
         pty_session_send(&session, "\x1b");
         pty_session_settle(&session, 80);
     }
-    std::string stat = read_whole_file("/proc/" + std::to_string(session.pid) + "/stat");
-    size_t name_end = stat.rfind(')');
-    ASSERT_NE(name_end, std::string::npos) << "no /proc here";
-    std::istringstream fields(stat.substr(name_end + 2));
-    std::string field;
-    long ticks = 0;
-    for (int index = 3; fields >> field && index <= 15; ++index) {
-        if (index == 14 || index == 15) {
-            ticks += std::stol(field);  // utime and stime, proc(5)
-        }
-    }
+    long ticks = cpu_ticks(session.pid);
+    ASSERT_GE(ticks, 0) << "no /proc here";
     EXPECT_LT(ticks, 8) << "CPU ticks for 20 lone Escapes";
+}
+
+// A terminal that takes nothing more (nobody reads it) while frames wait: the program sleeps
+// until it takes them, rather than trying again and again.
+TEST_F(FaultRun, FramesWaitingOnAFullTerminalCostLittleCpu) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    for (int resize = 0; resize < 40; ++resize) {  // each a whole repaint, which nothing reads
+        winsize size{};
+        size.ws_row = static_cast<unsigned short>(resize % 2 == 0 ? 24 : 25);
+        size.ws_col = 80;
+        ioctl(session.master, TIOCSWINSZ, &size);
+        kill(session.pid, SIGWINCH);
+        usleep(2000);
+    }
+    usleep(200000);
+    long before = cpu_ticks(session.pid);
+    ASSERT_GE(before, 0) << "no /proc here";
+    usleep(500000);
+    EXPECT_LT(cpu_ticks(session.pid) - before, 10) << "CPU ticks in half a second of waiting";
 }
 
 TEST_F(FaultRun, ResizesWhileTypingLoseNoKeyAndRepaint) {
