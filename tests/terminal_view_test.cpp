@@ -318,8 +318,9 @@ TEST_F(Renderer, OneStepOfTheCursorIsSentInItsFewestBytes) {
         EXPECT_EQ(flush(), move.sent) << "to column " << move.column;
         EXPECT_EQ(emulated_cursor_column(&terminal), move.column);
     }
-    // Over a plain letter in other colours too: a letter of one byte, but its colours more.
-    console_set_attribute(&console, field_bar_attribute);
+    // Over a plain letter in another foreground on the same background: a letter of one byte,
+    // but its colour more.
+    console_set_attribute(&console, text_attribute(pc_yellow, attribute_background(start_attribute)));
     console_goto(&console, 1, 9);
     for (int column = 1; column <= screen_columns; ++column) {
         console_put_char(&console, 'x');
