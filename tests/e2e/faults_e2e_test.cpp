@@ -576,7 +576,7 @@ TEST_F(FaultRun, LoneEscapesCostLittleCpu) {
 // until it takes them, rather than trying again and again.
 TEST_F(FaultRun, FramesWaitingOnAFullTerminalCostLittleCpu) {
     ASSERT_NO_FATAL_FAILURE(start());
-    for (int resize = 0; resize < 40; ++resize) {  // each a whole repaint, which nothing reads
+    for (int resize = 0; resize < 80; ++resize) {  // each a whole repaint, which nothing reads
         winsize size{};
         size.ws_row = static_cast<unsigned short>(resize % 2 == 0 ? 24 : 25);
         size.ws_col = 80;
