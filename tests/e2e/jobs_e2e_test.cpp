@@ -31,6 +31,11 @@ protected:
             pty_session_close(&session);
         }
     }
+    // The shell gives the foreground to another job of its own, sending the program no stop.
+    void another_job_takes_the_foreground() {
+        kill(session.pid, SIGUSR2);
+        ASSERT_TRUE(pty_session_wait_for(&session, [&] { return tcgetpgrp(session.master) != session.program_pid; }));
+    }
     void finish_worked_example(const std::string& keys) {
         pty_session_send(&session, keys);
         ASSERT_TRUE(pty_session_wait_exit(&session, 10000));
@@ -143,9 +148,7 @@ TEST_F(JobRun, ForegroundTakenWithoutAStopThenAWindowChangeSendsNothing) {
         ASSERT_NO_FATAL_FAILURE(start(options));
         ASSERT_TRUE(pty_session_wait_for_text(&session, 1, 8, "Choose:")) << test.name;
         pty_session_settle(&session, 20);
-        kill(session.pid, SIGUSR2);
-        ASSERT_TRUE(pty_session_wait_for(&session, [&] { return tcgetpgrp(session.master) != session.program_pid; }))
-            << test.name;
+        ASSERT_NO_FATAL_FAILURE(another_job_takes_the_foreground()) << test.name;
         size_t before = session.output.size();
         kill(session.program_pid, SIGWINCH);
         if (test.stops) {
@@ -178,8 +181,7 @@ TEST_F(JobRun, SigtermWhileAnotherJobHasTheForegroundStopsNoneOfItsJob) {
     options.job_companion = true;
     ASSERT_NO_FATAL_FAILURE(start(options));
     ASSERT_TRUE(pty_session_wait_for_text(&session, 1, 8, "Choose:"));
-    kill(session.pid, SIGUSR2);
-    ASSERT_TRUE(pty_session_wait_for(&session, [&] { return tcgetpgrp(session.master) != session.program_pid; }));
+    ASSERT_NO_FATAL_FAILURE(another_job_takes_the_foreground());
     kill(session.program_pid, SIGTERM);
     ASSERT_TRUE(pty_session_wait_exit(&session, 3000));
     EXPECT_EQ(pty_exit_code(&session), 128 + SIGTERM) << "the job shell gives the program's end so";
