@@ -8,6 +8,7 @@
 #include "terminal/terminal_calls.h"
 #include "terminal/terminal_host.h"
 #include "terminal/terminal_modes.h"
+#include "terminal/terminal_owner.h"
 
 namespace {
 

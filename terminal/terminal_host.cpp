@@ -12,6 +12,7 @@
 #include "files/write_loop.h"
 #include "signals/signal_handlers.h"
 #include "terminal/frame_sender.h"
+#include "terminal/terminal_owner.h"
 #include "terminal/terminal_modes.h"
 
 namespace {
@@ -42,7 +43,7 @@ bool terminal_host_open(TerminalHost* host, int terminal_fd, int error_fd) {
     host->input_fd = terminal_fd;
     host->output_fd = output_fd;
     host->error_fd = error_fd;
-    host->owner = TerminalOwner::not_taken;
+    host->handed_over = false;
     host->modes_saved = false;
     host->out.length = 0;
     host->input_length = 0;
@@ -57,33 +58,22 @@ bool terminal_host_open(TerminalHost* host, int terminal_fd, int error_fd) {
     return true;
 }
 
-void terminal_host_say_why_not(int error_fd, int error) {
-    char line[256];
-    int length = std::snprintf(line, sizeof line, "orvane-appgen: needs a terminal, and /dev/tty cannot be used: %s\n",
-                               error == EBUSY ? "another job has it, and this background one cannot be stopped"
-                                              : std::strerror(error));
-    if (length > 0) {
-        write_whole(write, error_fd, line, static_cast<size_t>(length) < sizeof line ? static_cast<size_t>(length) : sizeof line - 1,
-                    nullptr, nullptr);
-    }
-}
-
 ConsoleDevice terminal_host_device(TerminalHost* host) {
     return ConsoleDevice{host_device_read_key, host_device_release_for_output, host};
 }
 
 void terminal_host_flush(TerminalHost* host, ConsoleScreen* screen) {
-    if (host->owner != TerminalOwner::handed_over) {
+    if (!host->handed_over) {
         send_frame(host, screen);
     }
 }
 
 void terminal_host_release_for_output(TerminalHost* host, ConsoleScreen* screen) {
-    if (host->owner == TerminalOwner::handed_over) {
+    if (host->handed_over) {
         return;
     }
     send_frame(host, screen);
-    host->owner = TerminalOwner::handed_over;
+    host->handed_over = true;
     // The lines come out under the terminal's own modes and colours, wrapping on a narrow one,
     // on the first row below what the screen shows; a stop from now on is the caller's to make.
     restore_terminal();

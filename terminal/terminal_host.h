@@ -3,28 +3,8 @@
 
 #include "console/console.h"
 #include "console/exit_statuses.h"
-#include "terminal/key_decoder.h"
-#include "terminal/output_buffer.h"
-#include "terminal/terminal_owner.h"
-#include "terminal/terminal_view.h"
-
-constexpr int input_buffer_capacity = 4096;
-// A read always has room: the decoder decides before the bytes it waits on fill the buffer.
-static_assert(key_longest_pending < input_buffer_capacity);
-
-struct TerminalHost {
-    int input_fd;   // the terminal
-    int output_fd;  // the host's own duplicate of it, which it writes through and mutes at a continue
-    int error_fd;  // where the line goes that says why the program ends without a terminal
-    TerminalOwner owner;
-    bool modes_saved;  // the caller's modes, to put back, are noted
-    TerminalView view;
-    OutputBuffer out;
-    unsigned char input[input_buffer_capacity];
-    int input_length;
-    KeyDecoder decoder;
-    int shown_last_row;  // of the frame last sent: the last row that shows anything
-};
+#include "terminal/host_record.h"
+#include "terminal/terminal_owner.h"  // terminal_host_say_why_not, for the entry
 
 // Takes the terminal, open for reading and writing on terminal_fd (once the program is in its
 // foreground, stopping its job until then, as the terminal would): the caller's modes saved, raw
@@ -33,9 +13,6 @@ struct TerminalHost {
 // or (errno EBUSY) when the program is in the background and can never have the foreground.
 bool terminal_host_open(TerminalHost* host, int terminal_fd, int error_fd);
 
-// The line on error_fd that says why there is no terminal: error is the reason's errno, EBUSY
-// for a background job that cannot be stopped.
-void terminal_host_say_why_not(int error_fd, int error);
 
 // The console device that reads keys from and shows the screen on this host.
 ConsoleDevice terminal_host_device(TerminalHost* host);

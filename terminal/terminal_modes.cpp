@@ -8,13 +8,13 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "console/exit_statuses.h"
 #include "files/write_loop.h"
 #include "signals/signal_handlers.h"
 #include "terminal/escape_sequences.h"
 #include "terminal/platform.h"
 #include "terminal/restore_record.h"
 #include "terminal/terminal_calls.h"
-#include "terminal/terminal_host.h"
 
 TerminalRestoreRecord terminal_restore_record;
 

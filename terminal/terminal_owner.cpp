@@ -1,17 +1,21 @@
-// The terminal's owner, decided by its foreground: the job stopped until it has it, the modes and
-// the first frame only once it does.
+// The terminal taken by its foreground: the job stopped until it has it, the modes and the first
+// frame only once it does.
 #include "terminal/terminal_owner.h"
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <unistd.h>
 
+#include "console/exit_statuses.h"
+#include "files/write_loop.h"
 #include "signals/signal_handlers.h"
 #include "terminal/escape_sequences.h"
-#include "terminal/frame_sender.h"
+#include "terminal/host_record.h"
 #include "terminal/terminal_calls.h"
-#include "terminal/terminal_host.h"
 #include "terminal/terminal_modes.h"
+#include "terminal/terminal_output.h"
 
 bool take_the_terminal(TerminalHost* host) {
     for (;;) {
@@ -20,7 +24,6 @@ bool take_the_terminal(TerminalHost* host) {
         if (!foreground_is_ours(host->input_fd)) {
             // As the terminal stops a job that touches it from the background; SIGTSTP where the
             // caller ignored SIGTTOU.
-            host->owner = TerminalOwner::another_job;
             if (signals_stop_job(SIGTTOU) != JobStop::continued) {
                 return false;
             }
@@ -42,7 +45,6 @@ bool take_the_terminal(TerminalHost* host) {
         if (!write_to_terminal(host, sequence_autowrap_off, sizeof sequence_autowrap_off - 1)) {
             continue;
         }
-        host->owner = TerminalOwner::program;
         measure_window(host);
         return true;
     }
@@ -61,7 +63,6 @@ void act_on_notices(TerminalHost* host) {
         // Handed back whole first, then the whole job stopped; one the system discards (no shell
         // is there to continue it) goes on at once.
         restore_terminal();
-        host->owner = TerminalOwner::handed_back;
         signals_stop_job(stop);
         continued = true;
     }
@@ -77,4 +78,15 @@ void end_without_the_terminal(TerminalHost* host) {
     restore_terminal();
     terminal_host_say_why_not(host->error_fd, EBUSY);
     _exit(exit_status_no_terminal);
+}
+
+void terminal_host_say_why_not(int error_fd, int error) {
+    char line[256];
+    int length = std::snprintf(line, sizeof line, "orvane-appgen: needs a terminal, and /dev/tty cannot be used: %s\n",
+                               error == EBUSY ? "another job has it, and this background one cannot be stopped"
+                                              : std::strerror(error));
+    if (length > 0) {
+        write_whole(write, error_fd, line, static_cast<size_t>(length) < sizeof line ? static_cast<size_t>(length) : sizeof line - 1,
+                    nullptr, nullptr);
+    }
 }

@@ -1,5 +1,8 @@
-// Who has the terminal, and the one place that takes it for the program: at the start, after a
-// stop or a continue, and after a call on it that the terminal refused from the background.
+// The one place that takes the terminal for the program: at the start, after a stop or a
+// continue, and after a call on it that the terminal refused from the background. Whether a byte
+// or a mode change may go out is the terminal's own to decide, by its foreground: each call on it
+// is let refuse from the background (terminal/terminal_calls.h), and a refusal brings the
+// program here.
 //
 // A stop and a continue, in the order the functions run; every step is safe whatever instruction
 // a signal comes at, since the handlers only note and mute, and the main line does the rest:
@@ -11,7 +14,7 @@
 //  2. act_on_notices, at the next frame (send_frame, terminal/frame_sender.cpp) or the wait that
 //     the signal woke: restore_terminal (terminal/terminal_modes.cpp) hands the terminal back with
 //     the published hand-back bytes (the caller's colours, the rows below the screen, the cursor
-//     shown, autowrap on) and then the caller's modes; the owner is handed_back.
+//     shown, autowrap on) and then the caller's modes.
 //  3. signals_stop_job stops the whole job by that signal, at its default and alone unblocked for
 //     that moment, so the shell sees the job stop. It returns once continued, or at once where the
 //     system discarded the stop (an orphaned job), or could not make it (every stop ignored).
@@ -20,22 +23,14 @@
 //     terminal at /dev/null at once: the shell may have given the terminal to another job, and
 //     nothing of a frame already on its way may reach it.
 //  5. take_the_terminal_again, then take_the_terminal: unmute_terminal_output, then the look at the
-//     foreground (foreground_is_ours); while it is another job's the owner is another_job and the
-//     job stops again by SIGTTOU (step 3), as the terminal would stop it. Once it is the program's:
-//     the caller's modes saved the first time (save_caller_modes), enter_raw_mode, autowrap off,
-//     and measure_window, so the whole screen is sent next; the owner is program.
+//     foreground (foreground_is_ours); while it is another job's the job stops again by SIGTTOU
+//     (step 3), as the terminal would stop it. Once it is the program's: the caller's modes saved
+//     the first time (save_caller_modes), enter_raw_mode, autowrap off, and measure_window
+//     (terminal/terminal_output.cpp), so the whole screen is sent next.
 //  6. Where the job can never have the terminal (step 3's discarded or cannot), end_without_the_
 //     terminal: the terminal's restore, the line that says why, status 2.
 // The terminal record that the restore reads from a handler is terminal/restore_record.h.
 #pragma once
-
-enum class TerminalOwner : unsigned char {
-    not_taken,    // before the program first has it
-    program,      // in the foreground, in the program's modes: frames may be sent
-    handed_back,  // handed back for a stop the program makes
-    another_job,  // another job has the foreground; the program's job stops until it is back
-    handed_over,  // to standard output, for good: nothing more is drawn
-};
 
 struct TerminalHost;
 
@@ -54,6 +49,10 @@ void take_the_terminal_again(TerminalHost* host);
 // job and takes the terminal again; a continue takes it again; a window change measures the
 // window. Ends the program, with status 2, where take_the_terminal would give false.
 void act_on_notices(TerminalHost* host);
+
+// The line on error_fd that says why there is no terminal: error is the reason's errno, EBUSY
+// for a background job that cannot be stopped.
+void terminal_host_say_why_not(int error_fd, int error);
 
 // The terminal is another job's for good: the line that says so, and status 2; nothing of the
 // terminal touched.

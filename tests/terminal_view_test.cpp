@@ -7,7 +7,7 @@
 #include "console/screen_helpers.h"
 #include "console/cp437_glyphs.h"
 #include "terminal/escape_sequences.h"
-#include "terminal/frame_sender.h"
+#include "terminal/terminal_output.h"
 #include "terminal/terminal_view.h"
 #include "tests/emulated_terminal.h"
 #include "tests/erase_watch.h"

@@ -29,9 +29,10 @@ namespace {
 // The code whose every instruction is a place for the signal: the modes and their restore, who
 // has the terminal and its taking, the calls on the terminal, the frame and its hand-back, the
 // host's entry points, the write loop the frames go through.
-const std::vector<std::string> source_files = {"terminal/terminal_modes.cpp", "terminal/terminal_owner.cpp",
-                                               "terminal/terminal_calls.cpp", "terminal/frame_sender.cpp",
-                                               "terminal/terminal_host.cpp", "files/write_loop.cpp"};
+const std::vector<std::string> source_files = {"terminal/terminal_modes.cpp",  "terminal/terminal_owner.cpp",
+                                               "terminal/terminal_calls.cpp",  "terminal/frame_sender.cpp",
+                                               "terminal/terminal_output.cpp", "terminal/terminal_host.cpp",
+                                               "files/write_loop.cpp"};
 // Among them, these must be there, so that the test never runs over nothing.
 const std::vector<std::string> required_functions = {"send_frame(",         "enter_raw_mode(",
                                                      "restore_terminal_within(", "publish_hand_back(",
@@ -54,7 +55,8 @@ const std::vector<std::string> job_control_terminal_functions = {
 
 // The code that takes the terminal, sets its modes or sends a frame, for the stops.
 const std::vector<std::string> stop_source_files = {"terminal/terminal_modes.cpp", "terminal/terminal_owner.cpp",
-                                                    "terminal/terminal_calls.cpp", "terminal/frame_sender.cpp"};
+                                                    "terminal/terminal_calls.cpp", "terminal/frame_sender.cpp",
+                                                    "terminal/terminal_output.cpp"};
 const std::vector<std::string> stop_required_functions = {"send_frame(", "enter_raw_mode(", "take_the_terminal(",
                                                           "write_in_foreground(", "set_modes_in_foreground("};
 
