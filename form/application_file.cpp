@@ -10,7 +10,6 @@
 #include "files/file_replacement.h"
 #include "files/write_loop.h"
 #include "console/exit_statuses.h"
-#include "signals/signal_handlers.h"
 
 namespace {
 
@@ -167,10 +166,11 @@ void host_name_of(const char* name, char* out, bool for_terminal) {
     *out = '\0';
 }
 
-int write_application_file(Console* console, ApplicationRecord* record, LineOutputs outputs, const FileCalls* calls) {
+int write_application_file(Console* console, ApplicationRecord* record, LineOutputs outputs, const FileCalls* calls,
+                           const FileWriteHolds* holds) {
     // A reader of standard output that has gone is a failed write and no reason to end: the file
     // alone decides the exit status.
-    signals_fail_writes_to_output();
+    holds->fail_writes_to_output();
     console_clear(console);
     console_release_for_output(console);
     NameLine name{};
@@ -182,8 +182,7 @@ int write_application_file(Console* console, ApplicationRecord* record, LineOutp
     // The name and the file under one hold of the signals that would end the program, so that one
     // that comes once the name is out takes effect only with the file in place; a name that must
     // wait for its output goes out after the file, when such a signal may end the program at once.
-    HeldSignals held{};
-    signals_hold_for_file(&held);
+    holds->hold();
     send_what_goes_now(outputs.standard_output, &name);
     // Always in the current directory: a name with a slash in it cannot be created here.
     Replacement replacement{ReplaceResult::not_opened, StandingCopy::none, KeptCopy::none, -1, false, 0};
@@ -193,7 +192,7 @@ int write_application_file(Console* console, ApplicationRecord* record, LineOutp
         int length = format_application_file(record, content);
         replacement = replace_file(host_name, content, static_cast<size_t>(length), calls);
     }
-    signals_release_after_file(&held);
+    holds->release();
     send_the_rest(outputs.standard_output, &name);
     if (replacement.result == ReplaceResult::not_opened) {
         write_line(outputs.standard_output, {"Error opening file."});

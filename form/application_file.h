@@ -13,10 +13,21 @@ struct LineOutputs {
     int standard_error;
 };
 
+// What the host does while the file is written, so that nothing interrupts it halfway: from the
+// hand-over on, a standard output that cannot take a line (its reader gone, a size limit) is a
+// failed write rather than an end; and from before the file's name until the file is in place,
+// whatever would end the program waits (hold, then release).
+struct FileWriteHolds {
+    void (*fail_writes_to_output)();
+    void (*hold)();
+    void (*release)();
+};
+
 // Clears the screen, prints the file name on standard output and writes the file in the current
-// directory through calls. Gives the exit status: 0 when written, 1 when it could not be created
-// or written.
-int write_application_file(Console* console, ApplicationRecord* record, LineOutputs outputs, const FileCalls* calls);
+// directory through calls, under holds. Gives the exit status: 0 when written, 1 when it could not
+// be created or written.
+int write_application_file(Console* console, ApplicationRecord* record, LineOutputs outputs, const FileCalls* calls,
+                           const FileWriteHolds* holds);
 
 // The speed cap: a top speed read as a number above 9600 becomes "9600".
 void cap_top_speed(ApplicationRecord* record);

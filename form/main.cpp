@@ -9,6 +9,7 @@
 #include "form/command_line.h"
 #include "form/program_flow.h"
 #include "files/system_file_calls.h"
+#include "signals/signal_handlers.h"
 #include "terminal/platform.h"
 #include "terminal/terminal_host.h"
 
@@ -17,6 +18,10 @@ namespace {
 // Large records live here rather than on the stack; nothing is allocated.
 TerminalHost host;
 Console console;
+
+// The file written with the signals that would end the program held, as their roles say.
+constexpr FileWriteHolds file_write_holds{signals_fail_writes_to_output, signals_hold_while_writing,
+                                          signals_release_after_writing};
 
 // A descriptor 0, 1 or 2 left closed would be taken by the next open, the terminal's, and the
 // file's name would reach the terminal through a descriptor that was meant to be closed.
@@ -57,7 +62,7 @@ int main(int argument_count, char** arguments) {
         return exit_status_no_terminal;
     }
     console_start(&console, terminal_host_device(&host));
-    int status = run_application(&console, system_file_calls());
+    int status = run_application(&console, system_file_calls(), &file_write_holds);
     terminal_host_close(&host, &console.screen);
     return status;
 }

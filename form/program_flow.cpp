@@ -9,12 +9,12 @@
 #include "form/questionnaire.h"
 #include "form/title_menu.h"
 
-int run_application(Console* console, const FileCalls* calls) {
+int run_application(Console* console, const FileCalls* calls, const FileWriteHolds* holds) {
     ApplicationRecord record{};
     if (run_title_menu(console)) {
         return exit_status_done;
     }
     ask_questions(console, &record);
     run_capability_checklist(console, &record);
-    return write_application_file(console, &record, LineOutputs{STDOUT_FILENO, STDERR_FILENO}, calls);
+    return write_application_file(console, &record, LineOutputs{STDOUT_FILENO, STDERR_FILENO}, calls, holds);
 }

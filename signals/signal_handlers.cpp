@@ -366,6 +366,20 @@ void signals_release_after_file(const HeldSignals* held) {
     sigprocmask(SIG_SETMASK, &held->mask_before, nullptr);
 }
 
+namespace {
+
+HeldSignals held_while_writing{};
+
+}  // namespace
+
+void signals_hold_while_writing() {
+    signals_hold_for_file(&held_while_writing);
+}
+
+void signals_release_after_writing() {
+    signals_release_after_file(&held_while_writing);
+}
+
 void signals_publish_disposable(const char* path, int (*remove_call)(const char* path)) {
     signals_clear_disposable();
     size_t length = std::strlen(path);

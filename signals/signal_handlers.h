@@ -52,6 +52,11 @@ void signals_hand_stops_back();
 // write, not an end.
 void signals_fail_writes_to_output();
 
+// The application file's holds, for the form: from before its name until the file is in place,
+// the file's hold below; one at a time.
+void signals_hold_while_writing();
+void signals_release_after_writing();
+
 // While a file is written: each signal by its role's rule, held or turned into a failed write,
 // and a fault handler on each fault signal that removes the published temporary.
 struct HeldSignals {

@@ -15,12 +15,17 @@
 #include "form/application_file.h"
 #include "form/form_colours.h"
 #include "files/system_file_calls.h"
+#include "signals/signal_handlers.h"
 #include "tests/deadlines.h"
 #include "tests/reference_glyphs.h"
 #include "tests/temporary_files.h"
 #include "tests/scripted_console.h"
 
 namespace {
+
+// The Unix host's holds, as the entry passes them.
+constexpr FileWriteHolds signal_holds{signals_fail_writes_to_output, signals_hold_while_writing,
+                                      signals_release_after_writing};
 
 enum Token { V32, V32B, V42, V42B, HST, H14, H16, ZYX, CM };  // capability table rows A to I
 
@@ -83,7 +88,7 @@ protected:
     }
 
     int write_file(ApplicationRecord* record, const FileCalls* calls = system_file_calls()) {
-        int status = write_application_file(&console, record, LineOutputs{output[1], errors[1]}, calls);
+        int status = write_application_file(&console, record, LineOutputs{output[1], errors[1]}, calls, &signal_holds);
         standard_output = drain(output);
         standard_error = drain(errors);
         return status;
@@ -454,7 +459,7 @@ TEST_F(ApplicationFile, UnwritableFileIsAnOpeningErrorInAWritableDirectory) {
             _exit(99);  // root may write any file: the check runs as nobody
         }
         ApplicationRecord record = example_record("2400", {});
-        _exit(write_application_file(&console, &record, LineOutputs{output[1], errors[1]}, system_file_calls()));
+        _exit(write_application_file(&console, &record, LineOutputs{output[1], errors[1]}, system_file_calls(), &signal_holds));
     }
     int status = 0;
     ASSERT_TRUE(wait_for_child(child, &status, 5000, "writing the file as nobody"));
@@ -507,7 +512,7 @@ TEST_F(ApplicationFile, OutputThatTakesNothingForNowHoldsTheFileNotBack) {
         if (child == 0) {
             signal(SIGINT, SIG_DFL);
             ApplicationRecord record = example_record("2400", {});
-            _exit(write_application_file(&console, &record, LineOutputs{output[1], errors[1]}, system_file_calls()));
+            _exit(write_application_file(&console, &record, LineOutputs{output[1], errors[1]}, system_file_calls(), &signal_holds));
         }
         close(output[1]);
         output[1] = -1;
