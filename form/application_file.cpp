@@ -1,6 +1,7 @@
 // Writing the application file, and its name on standard output.
 #include "form/application_file.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
