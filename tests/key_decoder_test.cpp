@@ -200,6 +200,8 @@ const DecodeCase decode_cases[] = {
     {"\x1bXstart of string\x1b\\" "b", {{'b', 0x30}}},
     {"\x1b]0;cancelled\x18" "b", {{'b', 0x30}}},
     {"\x1b]0;x\x1b[A" "b", {{0, 0x1B}, {'0', 0x0B}, {';', 0x27}, {'x', 0x2D}, {0, 0x48}, {'b', 0x30}}},
+    // Broken off by an ESC that a terminator follows at once: ended there, and swallowed whole.
+    {"\x1b]0;x\x1b\x1b\\" "b", {{'b', 0x30}}},
     {"\x1b]0;" + std::string(5000, 'x') + "\x07" "b", {{'b', 0x30}}},
     {"a\x1b[M !!" "b", {{'a', 0x1E}, {'b', 0x30}}},
     {"\x1b[M#\xff\xc3" "b", {{'b', 0x30}}},
