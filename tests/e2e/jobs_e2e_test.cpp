@@ -290,6 +290,35 @@ TEST_F(JobRun, OrphanedInTheBackgroundItEndsWithStatusTwo) {
 #endif
 }
 
+// Orphaned later in a run, and another job given the foreground meanwhile: the next frame's write
+// is refused (EIO, as an orphaned job's is), and the program ends with status 2, saying another
+// job has the terminal, rather than taking it for gone.
+TEST_F(JobRun, OrphanedLaterWithTheForegroundTakenItEndsWithStatusTwo) {
+#ifndef PR_SET_CHILD_SUBREAPER
+    GTEST_SKIP() << "no subreaper here to wait for an orphaned program";
+#else
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    PtyOptions options;
+    options.orphaned_later = true;
+    start(options);
+    ASSERT_TRUE(pty_session_wait_for_text(&session, 1, 8, "Choose:"));
+    pty_session_orphan(&session);
+    ASSERT_TRUE(pty_session_wait_for(&session, [&] { return tcgetpgrp(session.master) != session.program_pid; }));
+    usleep(50000);
+    size_t before = session.output.size();
+    kill(session.program_pid, SIGWINCH);
+    int status = 0;
+    bool ended = wait_for_child(session.program_pid, &status, 3000, "the program orphaned later");
+    prctl(PR_SET_CHILD_SUBREAPER, 0);
+    ASSERT_TRUE(ended);
+    session.program_pid = -1;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << "wait status " << status;
+    pty_session_settle(&session, 20);
+    EXPECT_NE(session.output.find("another job has it", before), std::string::npos) << session.output.substr(before);
+    EXPECT_EQ(session.output.find("\x1b[", before), std::string::npos) << "drew on another job's terminal";
+#endif
+}
+
 // A stop that comes while a frame waits to be written, the terminal reading nothing, waits for the
 // frame to be whole: stopped in the middle of one, the terminal would get the hand-back inside an
 // escape sequence. Then the modes go back, and after the continue the program goes on.

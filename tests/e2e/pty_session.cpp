@@ -169,8 +169,10 @@ void note_child(int) {}
 }
 
 // The program in a process group of its own, in the background, its parent gone: the session's
-// process stays, so that the terminal does, until the test ends it.
-[[noreturn]] void run_orphaned(const char* program, int report) {
+// process stays, so that the terminal does, until the test ends it. With a leave descriptor, the
+// program starts in the foreground and its parent stays until a byte comes there: then the
+// session's process takes the foreground back, as another job would, and the parent leaves.
+[[noreturn]] void run_orphaned(const char* program, int report, int leave = -1) {
     int inner[2];
     if (pipe(inner) != 0) {
         _exit(126);
@@ -184,18 +186,31 @@ void note_child(int) {}
             _exit(127);
         }
         setpgid(job, job);
+        signal(SIGTTOU, SIG_IGN);
+        if (leave >= 0) {
+            tcsetpgrp(STDIN_FILENO, job);
+        }
         ssize_t ignored = write(inner[1], &job, sizeof job);
         static_cast<void>(ignored);
+        char go = 0;
+        if (leave >= 0 && read(leave, &go, 1) == 1) {
+            tcsetpgrp(STDIN_FILENO, getpgrp());
+        }
         _exit(0);
     }
     close(inner[1]);
     pid_t pids[2] = {-1, -1};
     ssize_t got = read(inner[0], &pids[0], sizeof pids[0]);
     static_cast<void>(got);
-    waitpid(middle, nullptr, 0);  // from here the program is the subreaper's
+    if (leave < 0) {
+        waitpid(middle, nullptr, 0);  // from here the program is the subreaper's
+    }
     ssize_t ignored = write(report, pids, sizeof pids);
     static_cast<void>(ignored);
     close(report);
+    if (leave >= 0) {
+        waitpid(middle, nullptr, 0);
+    }
     for (;;) {
         pause();
     }
@@ -224,7 +239,12 @@ void pty_session_start(PtySession* session, const std::string& directory, PtyOpt
         fcntl(pipe_fds[1], F_SETFL, 0);
     }
     int job_pipe[2] = {-1, -1};
-    bool job = options.as_job || options.background_job || options.orphaned_background_job;
+    int leave_pipe[2] = {-1, -1};
+    session->orphan_leave = -1;
+    if (options.orphaned_later && pipe(leave_pipe) != 0) {
+        std::abort();
+    }
+    bool job = options.as_job || options.background_job || options.orphaned_background_job || options.orphaned_later;
     if (job && pipe(job_pipe) != 0) {
         std::abort();
     }
@@ -300,6 +320,10 @@ void pty_session_start(PtySession* session, const std::string& directory, PtyOpt
             rlimit limit{options.file_size_limit, options.file_size_limit};
             setrlimit(RLIMIT_FSIZE, &limit);
         }
+        if (options.orphaned_later) {
+            close(leave_pipe[1]);
+            run_orphaned(options.program, job_pipe[1], leave_pipe[0]);
+        }
         if (options.orphaned_background_job) {
             run_orphaned(options.program, job_pipe[1]);
         }
@@ -341,6 +365,10 @@ void pty_session_start(PtySession* session, const std::string& directory, PtyOpt
             std::memcpy(&session->companion_pid, pids.data() + sizeof(pid_t), sizeof(pid_t));
         }
         close(job_pipe[0]);
+    }
+    if (leave_pipe[0] >= 0) {
+        close(leave_pipe[0]);
+        session->orphan_leave = leave_pipe[1];
     }
     if (pipe_fds[1] >= 0) {
         close(pipe_fds[1]);
@@ -419,7 +447,17 @@ bool pty_session_wait_exit(PtySession* session, int timeout_ms) {
     }
 }
 
+void pty_session_orphan(PtySession* session) {
+    if (session->orphan_leave >= 0) {
+        ssize_t sent = write(session->orphan_leave, "", 1);
+        static_cast<void>(sent);
+        close(session->orphan_leave);
+        session->orphan_leave = -1;
+    }
+}
+
 void pty_session_close(PtySession* session) {
+    pty_session_orphan(session);
     check_exit(session);
     // The job's own processes first, should the session's process not have ended them.
     for (pid_t own : {session->program_pid, session->companion_pid}) {

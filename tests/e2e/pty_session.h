@@ -19,6 +19,7 @@ struct PtySession {
     std::string output;           // every byte the program sent to the terminal
     int standard_output;          // read end of the program's standard output, or -1
     int held_output;  // read end of a standard output full and left unread, or -1
+    int orphan_leave;  // for orphaned_later: the byte that has its parent leave, or -1
     std::string standard_output_text;
     std::string directory;        // the program's current directory
     bool exited;
@@ -55,6 +56,11 @@ struct PtyOptions {
     // In the background in a process group of its own whose parent has left (an orphaned job):
     // the caller must be a subreaper (prctl) to wait for it as program_pid.
     bool orphaned_background_job = false;
+    // In the foreground in a process group of its own, its parent in the same session, until
+    // pty_session_orphan: then the session's process takes the foreground back, as another job
+    // would, with no stop sent, and the parent leaves, so that the program's group is orphaned.
+    // The caller must be a subreaper, as above.
+    bool orphaned_later = false;
     // What the caller leaves the program: signals set to be ignored or blocked, standard output or
     // error closed, standard output appended to a file, a file-size limit in bytes (0: none).
     std::vector<int> ignored_signals;
@@ -82,6 +88,8 @@ bool pty_session_wait_exit(PtySession* session, int timeout_ms = 5000);
 // Waits until the text stands at column, row of the terminal, or the cursor stands there.
 bool pty_session_wait_for_text(PtySession* session, int column, int row, const std::string& text);
 bool pty_session_wait_for_cursor(PtySession* session, int column, int row);
+// For orphaned_later: the foreground taken from the program and its parent gone.
+void pty_session_orphan(PtySession* session);
 // Ends the program if it still runs and frees everything.
 void pty_session_close(PtySession* session);
 
