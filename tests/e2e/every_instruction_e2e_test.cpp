@@ -360,6 +360,75 @@ TEST(EveryInstruction, SigtermAtEachLeavesTheTerminalWhole) {
 #endif
 }
 
+// SIGTERM and SIGHUP at each instruction a background start runs before its first key wait: the
+// program started as a job in the background stops its job until the shell brings it to the
+// foreground, then takes the terminal; an ending signal anywhere in that leaves the terminal whole.
+TEST(EveryInstruction, EndingSignalAtEachOfABackgroundStartLeavesTheTerminalWhole) {
+#if !defined(__x86_64__)
+    GTEST_SKIP() << "the tracer's breakpoints and registers are x86-64's";
+#else
+    ProgramInstructions instructions;
+    ASSERT_TRUE(read_instructions(source_files, required_functions, &instructions));
+    ProgramInstructions handlers;
+    ASSERT_TRUE(read_instructions(job_control_handler_files, {"note_stop(", "signals_stop_job("}, &handlers));
+    for (const std::string& function : job_control_functions) {
+        const std::vector<std::uint64_t>& own = handlers.by_function[function];
+        instructions.addresses.insert(instructions.addresses.end(), own.begin(), own.end());
+    }
+    const std::vector<ScriptStep> script = {{StepKind::key, '2', 0, 0}};
+    TracePlan survey_plan;
+    survey_plan.script = &script;
+    survey_plan.watched = instructions.addresses;
+    survey_plan.watch_from = {0};
+    survey_plan.as_job = true;
+    survey_plan.started_in_background = true;
+    TraceResult survey;
+    trace_program(ORVANE_APPGEN_BINARY, instructions, survey_plan, make_temporary_directory(), &survey);
+    if (survey.error.rfind("ptrace: ", 0) == 0) {
+        GTEST_SKIP() << "this system lets no test trace its own child (" << survey.error << ")";
+    }
+    ASSERT_EQ(survey.error, "");
+    ASSERT_TRUE(WIFEXITED(survey.status) && WEXITSTATUS(survey.status) == 0) << "the traced job did not finish";
+    ASSERT_FALSE(survey.written_at_wait.empty());
+    int drawn_last = last_row_showing(survey.output.substr(0, static_cast<size_t>(survey.written_at_wait[0])));
+    struct EndingStop {
+        size_t watched;
+        int signal_number;
+    };
+    std::vector<EndingStop> stops;
+    for (size_t watched = 0; watched < survey.passes.size(); ++watched) {
+        const std::vector<int>& passes = survey.passes[watched];
+        if (std::find(passes.begin(), passes.end(), 0) != passes.end()) {
+            for (int signal_number : {SIGTERM, SIGHUP}) {
+                stops.push_back({watched, signal_number});
+            }
+        }
+    }
+    EXPECT_GT(stops.size(), 0u) << "no instruction passed before the first key wait";
+    std::vector<std::string> failures(stops.size());
+    in_parallel(stops.size(), [&](size_t index) {
+        const EndingStop& stop = stops[index];
+        TracePlan plan;
+        plan.script = &script;
+        plan.watched = {instructions.addresses[stop.watched]};
+        plan.watch_from = {0};
+        plan.as_job = true;
+        plan.started_in_background = true;
+        plan.kill_at_first_pass = true;
+        plan.kill_signal = stop.signal_number;
+        TraceResult run;
+        trace_program(ORVANE_APPGEN_BINARY, instructions, plan, make_temporary_directory(), &run);
+        std::string broken = broken_after(run, drawn_last, stop.signal_number);
+        if (!broken.empty()) {
+            failures[index] = std::string(strsignal(stop.signal_number)) + " at " +
+                              hex(instructions.addresses[stop.watched]) + ": " + broken;
+        }
+    });
+    report_failures(failures);
+    std::printf("%zu stops in a background start, half of them SIGHUP\n", stops.size());
+#endif
+}
+
 // The code that puts the file in place.
 const std::vector<std::string> file_source_files = {"files/file_replacement.cpp"};
 

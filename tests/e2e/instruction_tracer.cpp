@@ -232,7 +232,7 @@ struct Shell {
 // foreground taken back with the modes it kept as its own ('b'), the job continued where it is
 // ('c'), or brought to the foreground and continued ('f'). Ends when the commands end.
 [[noreturn]] void run_shell(const char* program, int report, int go, int commands, int acknowledgements,
-                            bool job_ignores_ttou) {
+                            bool job_ignores_ttou, bool in_background) {
     // Other runs' descriptors, which other threads' pipes and terminals leave here, closed: this
     // process execs nothing, and would keep them open for as long as it runs.
     for (int fd = STDERR_FILENO + 1; fd < 1024; ++fd) {
@@ -256,7 +256,9 @@ struct Shell {
         _exit(127);
     }
     setpgid(job, job);
-    tcsetpgrp(STDIN_FILENO, job);
+    if (!in_background) {
+        tcsetpgrp(STDIN_FILENO, job);
+    }
     ssize_t reported = write(report, &job, sizeof job);
     static_cast<void>(reported);
     char command = 0;
@@ -331,6 +333,7 @@ bool follow(pid_t pid, int master, const char* program, const ProgramInstruction
     int waits_begun = 0;
     size_t next_step = 0;
     bool listening = false;
+    bool brought_to_the_foreground = false;
     Dance dance = Dance::none;
     size_t shell_took_it = 0;  // the output's length when the shell took the foreground
     termios shell_modes{};
@@ -397,11 +400,19 @@ bool follow(pid_t pid, int master, const char* program, const ProgramInstruction
             continue;
         }
         if (event == PTRACE_EVENT_STOP) {
-            // A stop of the whole program: continued at once, as a shell's fg would; the
-            // notice that it has ended lets it run.
+            // A stop of the whole program: continued at once, as a shell's fg would (for a job
+            // started in the background, the shell's own fg, the first time); the notice that it
+            // has ended lets it run.
             if (is_stop_signal(signal_number) && !listening) {
                 listening = true;
-                kill(pid, SIGCONT);
+                if (plan.started_in_background && !brought_to_the_foreground) {
+                    brought_to_the_foreground = true;
+                    if (!tell_shell(shell, 'f')) {
+                        result->error = "the shell did not answer";
+                    }
+                } else {
+                    kill(pid, SIGCONT);
+                }
                 request(PTRACE_LISTEN, pid);
             } else {
                 listening = false;
@@ -462,6 +473,14 @@ bool follow(pid_t pid, int master, const char* program, const ProgramInstruction
                 dance = Dance::stopping;
                 kill(pid, SIGSTOP);
                 request(PTRACE_CONT, pid);
+                continue;
+            }
+            if (plan.kill_at_first_pass && plan.as_job) {
+                // The signal here, before this instruction runs, the program still followed: a job
+                // is no child of the tracer, whose end only the tracing tells it.
+                remove_all(&points);
+                watched_index.clear();
+                request(PTRACE_CONT, pid, 0, static_cast<std::uint64_t>(plan.kill_signal));
                 continue;
             }
             if (plan.kill_at_first_pass) {
@@ -650,7 +669,8 @@ void trace_program(const char* program, const ProgramInstructions& instructions,
             _exit(126);
         }
         if (plan.as_job) {
-            run_shell(program, job_report[1], job_go[0], commands[0], acknowledgements[1], plan.job_ignores_ttou);
+            run_shell(program, job_report[1], job_go[0], commands[0], acknowledgements[1], plan.job_ignores_ttou,
+                      plan.started_in_background);
         }
         if (read(go[0], &ready, 1) != 1) {
             _exit(126);

@@ -53,6 +53,9 @@ struct TracePlan {
     // ignored for the program, as a shell's trap leaves it.
     bool as_job = false;
     bool job_ignores_ttou = false;
+    // As a job started in the background (&): the shell keeps the foreground until the program has
+    // stopped its job there, then brings it back (fg).
+    bool started_in_background = false;
     // At the first pass noted, before that instruction runs: SIGSTOP; once the program is stopped
     // the shell takes the foreground back with its own modes, and continues the job in the
     // background; once the program has stopped again there, the shell brings it back (fg), and
