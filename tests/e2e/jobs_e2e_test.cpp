@@ -227,7 +227,7 @@ TEST_F(JobRun, StopsAfterTheHandOverAreTheCallersAgain) {
             << strsignal(stop) << ": not stopped after the hand-over";
         kill(session.program_pid, SIGCONT);
         std::string name;
-        read_with_deadline(session.held_output, &name, 5000, "standard output", 65536 + 10);
+        read_with_deadline(session.held_output, &name, 5000, "standard output");  // to its end: the filler, then the name
         EXPECT_EQ(name.substr(name.size() >= 10 ? name.size() - 10 : 0), "Smith.app\n") << strsignal(stop);
         ASSERT_TRUE(pty_session_wait_exit(&session)) << strsignal(stop);
         EXPECT_EQ(pty_exit_code(&session), 0) << strsignal(stop);
