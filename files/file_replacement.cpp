@@ -69,12 +69,17 @@ bool flush_directory(const FileCalls* calls) {
     return calls->close(directory) == 0 && done;
 }
 
+// The six digits of a name of the file layer's own (NNNNNN), for the attempt'th try at one.
+unsigned long name_suffix(const FileCalls* calls, int attempt) {
+    return (calls->name_number() + static_cast<unsigned long>(attempt)) % 1000000UL;
+}
+
 // Creates .NAME.NNNNNN beside the file, a name not taken, open for reading and writing; -1 with
 // errno set when none could be created (EEXIST: no free name). A fault signal waits from before
 // the file is there until it is published for the fault handler to remove.
 int create_temporary(Paths* paths, mode_t mode, const FileCalls* calls) {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        unsigned long suffix = (calls->name_number() + static_cast<unsigned long>(attempt)) % 1000000UL;
+        unsigned long suffix = name_suffix(calls, attempt);
         std::snprintf(paths->temporary, sizeof paths->temporary, ".%s.%06lu", paths->name, suffix);
         sigset_t faults_before;
         signals_hold_faults(&faults_before);
@@ -287,8 +292,7 @@ KeptCopy what_stands_for_the_copy(const FileCalls* calls, const char* path, int 
 // looked at there, so that a file another program puts at NAME~ meanwhile is never the one
 // removed: whatever is not surely the copy goes back. Elsewhere a look, then the removal.
 KeptCopy remove_copy(const FileCalls* calls, Paths* paths, int copy) {
-    int made = std::snprintf(paths->aside, sizeof paths->aside, ".%s.%06lu", paths->kept,
-                             calls->name_number() % 1000000UL);
+    int made = std::snprintf(paths->aside, sizeof paths->aside, ".%s.%06lu", paths->kept, name_suffix(calls, 0));
     bool fits = made > 0 && made < static_cast<int>(sizeof paths->aside);  // as make_paths saw to
     // A fault signal waits from before the copy is taken away until it is published for the fault
     // handler to remove, once seen to be the copy, so that none leaves it under the other name.
@@ -327,7 +331,7 @@ KeptCopy remove_copy(const FileCalls* calls, Paths* paths, int copy) {
 long keep_beside(const FileCalls* calls, const Paths* paths, int copy) {
     char name[sizeof paths->kept + 8];
     for (int attempt = 0; attempt < 100; ++attempt) {
-        unsigned long number = (calls->name_number() + static_cast<unsigned long>(attempt)) % 1000000UL;
+        unsigned long number = name_suffix(calls, attempt);
         int made = std::snprintf(name, sizeof name, "%s%06lu", paths->kept, number);
         if (made <= 0 || made >= static_cast<int>(sizeof name)) {
             return -1;
@@ -368,7 +372,8 @@ int reopen_same(const FileCalls* calls, const char* name, const struct stat* old
 Replacement rewrite_in_place(const FileCalls* calls, Paths* paths, ScopedDescriptor* file,
                              const struct stat* old, ScopedTemporary* temporary, ScopedDescriptor* copy,
                              const char* content, size_t length) {
-    Replacement outcome{ReplaceResult::not_written, StandingCopy::none, KeptCopy::none, -1, false, 0};
+    Replacement outcome{};
+    outcome.result = ReplaceResult::not_written;
     struct stat made {};
     if (!private_copy(calls, copy->fd, old, &made) || !copy_whole(calls, file->fd, copy->fd) ||
         !flushed(calls, copy->fd)) {
@@ -442,7 +447,7 @@ ReplaceResult write_new_file(const FileCalls* calls, Paths* paths, const char* c
 
 Replacement replace_old_file(const FileCalls* calls, Paths* paths, const struct stat* named, const char* content,
                              size_t length) {
-    Replacement outcome{ReplaceResult::not_opened, StandingCopy::none, KeptCopy::none, -1, false, 0};
+    Replacement outcome{};
     // Only a regular file that the user may write. Swapped for something else since the look, it
     // is refused here.
     ScopedDescriptor file(calls, -1);
@@ -497,7 +502,7 @@ StandingCopy standing_copy(const FileCalls* calls, const Paths* paths, const str
 }  // namespace
 
 Replacement replace_file(const char* name, const char* content, size_t length, const FileCalls* calls) {
-    Replacement outcome{ReplaceResult::not_opened, StandingCopy::none, KeptCopy::none, -1, false, 0};
+    Replacement outcome{};
     Paths paths{};
     if (!make_paths(name, &paths)) {
         outcome.error = ENAMETOOLONG;

@@ -27,16 +27,17 @@ enum class KeptCopy {
     replaced,    // another program put a file of its own at its name meanwhile; that file is left as it is
 };
 
+// As it stands before anything is tried: nothing opened, nothing changed.
 struct Replacement {
-    ReplaceResult result;
-    StandingCopy standing_copy;
-    KeptCopy copy;
+    ReplaceResult result = ReplaceResult::not_opened;
+    StandingCopy standing_copy = StandingCopy::none;
+    KeptCopy copy = KeptCopy::none;
     // Where NAME~ was taken away or replaced while the old content still needed it (it could not be
     // put back): the number of the name it was written to from the copy still open, NAME~NNNNNN,
     // or -1; content_lost when no such file could be written either.
-    long kept_beside;
-    bool content_lost;
-    int error;  // the reason (errno) the call that decided a failure gave; 0 where none did
+    long kept_beside = -1;
+    bool content_lost = false;
+    int error = 0;  // the reason (errno) the call that decided a failure gave; 0 where none did
 };
 
 // The kept copy's name is the file's with this after it, as editors name their backups.

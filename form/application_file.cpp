@@ -186,7 +186,7 @@ int write_application_file(Console* console, ApplicationRecord* record, LineOutp
     holds->hold();
     send_what_goes_now(outputs.standard_output, &name);
     // Always in the current directory: a name with a slash in it cannot be created here.
-    Replacement replacement{ReplaceResult::not_opened, StandingCopy::none, KeptCopy::none, -1, false, 0};
+    Replacement replacement{};
     if (!holds_slash(record->file_name)) {
         cap_top_speed(record);
         char content[application_file_capacity];

@@ -182,6 +182,22 @@ bool read_instructions(const std::vector<std::string>& sources, const std::vecto
     return all_there;
 }
 
+// The handlers' part in a stop and continue, their instructions added to those watched and noted
+// apart in job_control.
+bool add_job_control_handlers(ProgramInstructions* instructions, std::vector<std::uint64_t>* job_control) {
+    ProgramInstructions handlers;
+    if (!read_instructions(job_control_handler_files, {"note_stop(", "signals_stop_job("}, &handlers)) {
+        return false;
+    }
+    for (const std::string& function : job_control_functions) {
+        const std::vector<std::uint64_t>& own = handlers.by_function[function];
+        EXPECT_FALSE(own.empty()) << function << " is not among the handlers' functions";
+        job_control->insert(job_control->end(), own.begin(), own.end());
+    }
+    instructions->addresses.insert(instructions->addresses.end(), job_control->begin(), job_control->end());
+    return true;
+}
+
 bool row_shows_anything(const EmulatedTerminal* terminal, int row) {
     for (int column = 1; column <= terminal->columns; ++column) {
         EmulatedCell cell = emulated_cell(terminal, column, row);
@@ -267,15 +283,8 @@ TEST(EveryInstruction, SigtermAtEachLeavesTheTerminalWhole) {
 #else
     ProgramInstructions instructions;
     ASSERT_TRUE(read_instructions(source_files, required_functions, &instructions));
-    ProgramInstructions handlers;
-    ASSERT_TRUE(read_instructions(job_control_handler_files, {"note_stop(", "signals_stop_job("}, &handlers));
     std::vector<std::uint64_t> job_control;
-    for (const std::string& function : job_control_functions) {
-        const std::vector<std::uint64_t>& own = handlers.by_function[function];
-        EXPECT_FALSE(own.empty()) << function << " is not among the handlers' functions";
-        job_control.insert(job_control.end(), own.begin(), own.end());
-    }
-    instructions.addresses.insert(instructions.addresses.end(), job_control.begin(), job_control.end());
+    ASSERT_TRUE(add_job_control_handlers(&instructions, &job_control));
     for (const std::string& function : job_control_terminal_functions) {
         const std::vector<std::uint64_t>& own = instructions.by_function[function];
         EXPECT_FALSE(own.empty()) << function << " is not among the terminal's functions";
@@ -369,12 +378,8 @@ TEST(EveryInstruction, EndingSignalAtEachOfABackgroundStartLeavesTheTerminalWhol
 #else
     ProgramInstructions instructions;
     ASSERT_TRUE(read_instructions(source_files, required_functions, &instructions));
-    ProgramInstructions handlers;
-    ASSERT_TRUE(read_instructions(job_control_handler_files, {"note_stop(", "signals_stop_job("}, &handlers));
-    for (const std::string& function : job_control_functions) {
-        const std::vector<std::uint64_t>& own = handlers.by_function[function];
-        instructions.addresses.insert(instructions.addresses.end(), own.begin(), own.end());
-    }
+    std::vector<std::uint64_t> job_control;
+    ASSERT_TRUE(add_job_control_handlers(&instructions, &job_control));
     const std::vector<ScriptStep> script = {{StepKind::key, '2', 0, 0}};
     TracePlan survey_plan;
     survey_plan.script = &script;
