@@ -96,3 +96,9 @@ constexpr KeyStroke pc_keystroke(PcKey key, KeyShift shift = KeyShift::normal) {
 // The scan codes of the keys with a character that the editors and the console act on.
 constexpr std::uint8_t scan_enter = 0x1C;
 constexpr std::uint8_t scan_backspace = 0x0E;
+
+// The PC keystroke of a single byte 0x00-0x7F as a keyboard types it (a terminal sends it so).
+KeyStroke byte_keystroke(std::uint8_t byte);
+
+// The PC keystroke of Alt with the key that types this byte; false when the PC has none.
+bool alt_keystroke(std::uint8_t byte, KeyStroke* key);

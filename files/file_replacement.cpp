@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "files/file_calls.h"
 #include "signals/signal_handlers.h"
 #include "files/write_loop.h"
 

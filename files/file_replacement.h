@@ -4,7 +4,8 @@
 
 #include <cstddef>
 
-#include "files/file_calls.h"
+// Each system's record of its own calls (files/file_calls.h on POSIX).
+struct FileCalls;
 
 enum class ReplaceResult {
     written,

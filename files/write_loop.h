@@ -17,5 +17,16 @@ size_t write_whole(WriteCall write_call, int fd, const char* bytes, size_t lengt
 
 // As write(2), but giving -1 with errno EAGAIN rather than waiting when fd takes nothing now, even
 // where fd is blocking (a pipe whose reader is not reading yet): what it writes at once is at most
-// what the descriptor said it had room for. For write_whole, to write what goes out now.
+// what the descriptor said it had room for. For write_whole, to write what goes out now. Each
+// system's own.
 ssize_t write_without_waiting(int fd, const void* bytes, size_t count);
+
+// The calls with which lines go to standard output and standard error, as the host has them.
+struct OutputCalls {
+    WriteCall write;                  // as write(2), waiting while the output is full
+    WriteCall write_without_waiting;  // as write_without_waiting above
+    int (*is_terminal)(int fd);       // as isatty(3)
+};
+
+// The system's own.
+const OutputCalls* system_output_calls();

@@ -5,11 +5,8 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
-#include <unistd.h>
 
 #include "console/cp437_glyphs.h"
-#include "files/file_replacement.h"
-#include "files/write_loop.h"
 #include "console/exit_statuses.h"
 
 namespace {
@@ -65,14 +62,14 @@ long speed_value(const char* speed) {
 }
 
 // A line on standard output, in parts; if that fails there is nowhere to say so.
-void write_line(int fd, std::initializer_list<const char*> parts) {
+void write_line(const OutputCalls* calls, int fd, std::initializer_list<const char*> parts) {
     for (const char* part : parts) {
         size_t length = std::strlen(part);
-        if (write_whole(write, fd, part, length, nullptr, nullptr) != length) {
+        if (write_whole(calls->write, fd, part, length, nullptr, nullptr) != length) {
             return;
         }
     }
-    write_whole(write, fd, "\n", 1, nullptr, nullptr);
+    write_whole(calls->write, fd, "\n", 1, nullptr, nullptr);
 }
 
 // The file's name as a line on standard output: as much as goes out at once, the rest (if any)
@@ -85,14 +82,14 @@ struct NameLine {
     bool waiting;  // the output took nothing more for now; a failed one is given up
 };
 
-void send_what_goes_now(int fd, NameLine* line) {
-    line->sent = write_whole(write_without_waiting, fd, line->text, line->length, nullptr, nullptr);
+void send_what_goes_now(const OutputCalls* calls, int fd, NameLine* line) {
+    line->sent = write_whole(calls->write_without_waiting, fd, line->text, line->length, nullptr, nullptr);
     line->waiting = line->sent < line->length && errno == EAGAIN;
 }
 
-void send_the_rest(int fd, NameLine* line) {
+void send_the_rest(const OutputCalls* calls, int fd, NameLine* line) {
     if (line->waiting) {
-        write_whole(write, fd, line->text + line->sent, line->length - line->sent, nullptr, nullptr);
+        write_whole(calls->write, fd, line->text + line->sent, line->length - line->sent, nullptr, nullptr);
     }
 }
 
@@ -107,13 +104,13 @@ bool holds_slash(const char* name) {
 
 // Beside the error on standard output, why, as careful programs say it on standard error: the
 // system's reason where a call gave one, else what kept the name from taking the file.
-void say_why(int fd, const char* file_name, int error) {
+void say_why(const OutputCalls* calls, int fd, const char* file_name, int error) {
     char name[host_name_capacity];
-    host_name_of(file_name, name, isatty(fd) == 1);
+    host_name_of(file_name, name, calls->is_terminal(fd) == 1);
     const char* reason = error != 0              ? std::strerror(error)
                          : holds_slash(file_name) ? "the name would not be in the current directory"
                                                   : "the name is taken by something other than a regular file";
-    write_line(fd, {"orvane-appgen: ", name, ": ", reason});
+    write_line(calls, fd, {"orvane-appgen: ", name, ": ", reason});
 }
 
 }  // namespace
@@ -175,7 +172,7 @@ int write_application_file(Console* console, ApplicationRecord* record, LineOutp
     console_clear(console);
     console_release_for_output(console);
     NameLine name{};
-    host_name_of(record->file_name, name.text, isatty(outputs.standard_output) == 1);
+    host_name_of(record->file_name, name.text, outputs.calls->is_terminal(outputs.standard_output) == 1);
     name.length = std::strlen(name.text);
     name.text[name.length++] = '\n';
     char host_name[host_name_capacity];
@@ -184,7 +181,7 @@ int write_application_file(Console* console, ApplicationRecord* record, LineOutp
     // that comes once the name is out takes effect only with the file in place; a name that must
     // wait for its output goes out after the file, when such a signal may end the program at once.
     holds->hold();
-    send_what_goes_now(outputs.standard_output, &name);
+    send_what_goes_now(outputs.calls, outputs.standard_output, &name);
     // Always in the current directory: a name with a slash in it cannot be created here.
     Replacement replacement{};
     if (!holds_slash(record->file_name)) {
@@ -194,37 +191,37 @@ int write_application_file(Console* console, ApplicationRecord* record, LineOutp
         replacement = replace_file(host_name, content, static_cast<size_t>(length), calls);
     }
     holds->release();
-    send_the_rest(outputs.standard_output, &name);
+    send_the_rest(outputs.calls, outputs.standard_output, &name);
     if (replacement.result == ReplaceResult::not_opened) {
-        write_line(outputs.standard_output, {"Error opening file."});
+        write_line(outputs.calls, outputs.standard_output, {"Error opening file."});
     } else if (replacement.result == ReplaceResult::not_written) {
-        write_line(outputs.standard_output, {"Error writing file."});
+        write_line(outputs.calls, outputs.standard_output, {"Error writing file."});
     }
     bool written = replacement.result == ReplaceResult::written;
     if (!written) {
-        say_why(outputs.standard_error, record->file_name, replacement.error);
+        say_why(outputs.calls, outputs.standard_error, record->file_name, replacement.error);
     }
     int notes = written ? outputs.standard_error : outputs.standard_output;
     char copy_name[host_name_capacity];
-    host_name_of(record->file_name, copy_name, isatty(notes) == 1);
+    host_name_of(record->file_name, copy_name, outputs.calls->is_terminal(notes) == 1);
     if (replacement.copy == KeptCopy::kept) {
-        write_line(notes, {"The old content is kept in ", copy_name, kept_copy_suffix, "."});
+        write_line(outputs.calls, notes, {"The old content is kept in ", copy_name, kept_copy_suffix, "."});
     } else if (replacement.copy == KeptCopy::replaced) {
-        write_line(notes, {copy_name, kept_copy_suffix, " is no longer this run's copy of the old content, and is left as it is."});
+        write_line(outputs.calls, notes, {copy_name, kept_copy_suffix, " is no longer this run's copy of the old content, and is left as it is."});
     } else if (replacement.copy == KeptCopy::taken_away) {
-        write_line(notes, {copy_name, kept_copy_suffix, ", this run's copy of the old content, was removed by another program."});
+        write_line(outputs.calls, notes, {copy_name, kept_copy_suffix, ", this run's copy of the old content, was removed by another program."});
     }
     if (replacement.kept_beside >= 0) {
         char number[24];
         std::snprintf(number, sizeof number, "%06ld", replacement.kept_beside);
-        write_line(notes, {"The old content is kept in ", copy_name, kept_copy_suffix, number, "."});
+        write_line(outputs.calls, notes, {"The old content is kept in ", copy_name, kept_copy_suffix, number, "."});
     } else if (replacement.content_lost) {
-        write_line(notes, {"The old content of ", copy_name, " could not be kept: nothing more could be written beside it."});
+        write_line(outputs.calls, notes, {"The old content of ", copy_name, " could not be kept: nothing more could be written beside it."});
     }
     if (replacement.standing_copy == StandingCopy::earlier_copy) {
-        write_line(notes, {copy_name, kept_copy_suffix, ", an earlier copy of the file, is left as it is."});
+        write_line(outputs.calls, notes, {copy_name, kept_copy_suffix, ", an earlier copy of the file, is left as it is."});
     } else if (replacement.standing_copy == StandingCopy::same_file) {
-        write_line(notes, {copy_name, kept_copy_suffix, ", another name of the file itself, is left as it is."});
+        write_line(outputs.calls, notes, {copy_name, kept_copy_suffix, ", another name of the file itself, is left as it is."});
     }
     return written ? exit_status_done : exit_status_file_not_written;
 }

@@ -3,7 +3,8 @@
 
 #include "console/console.h"
 #include "form/application_record.h"
-#include "files/file_calls.h"
+#include "files/file_replacement.h"
+#include "files/write_loop.h"
 
 // Where the stage's lines go: the file's name, and an error's lines with what stays beside the
 // file, to standard output; on a success that holds the name alone, and the notes go to standard
@@ -11,6 +12,7 @@
 struct LineOutputs {
     int standard_output;
     int standard_error;
+    const OutputCalls* calls;
 };
 
 // What the host does while the file is written, so that nothing interrupts it halfway: from the

@@ -9,6 +9,7 @@
 #include "form/command_line.h"
 #include "form/program_flow.h"
 #include "files/system_file_calls.h"
+#include "files/write_loop.h"
 #include "signals/signal_handlers.h"
 #include "terminal/platform.h"
 #include "terminal/terminal_host.h"
@@ -62,7 +63,8 @@ int main(int argument_count, char** arguments) {
         return exit_status_no_terminal;
     }
     console_start(&console, terminal_host_device(&host));
-    int status = run_application(&console, system_file_calls(), &file_write_holds);
+    int status = run_application(&console, system_file_calls(), &file_write_holds,
+                                 LineOutputs{STDOUT_FILENO, STDERR_FILENO, system_output_calls()});
     terminal_host_close(&host, &console.screen);
     return status;
 }

@@ -3,8 +3,7 @@
 
 #include "console/console.h"
 #include "console/exit_statuses.h"
-#include "files/file_calls.h"
 #include "form/application_file.h"
 
-// The application file goes through calls, under the host's holds.
-int run_application(Console* console, const FileCalls* calls, const FileWriteHolds* holds);
+// The application file goes through calls, under the host's holds; its lines to outputs.
+int run_application(Console* console, const FileCalls* calls, const FileWriteHolds* holds, LineOutputs outputs);

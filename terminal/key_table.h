@@ -1,16 +1,10 @@
-// The keystrokes a PC keyboard gives, and the terminal sequences that stand for each key.
+// The terminal sequences that stand for the PC's keys; the keystrokes are console/pc_keys.h's.
 #pragma once
 
 #include <cstdint>
 
 #include "console/console_types.h"
 #include "console/pc_keys.h"
-
-// The PC keystroke of a single byte 0x00-0x7F as a terminal sends it.
-KeyStroke byte_keystroke(std::uint8_t byte);
-
-// The PC keystroke of Alt with the key that sends this byte; false when the PC has none.
-bool alt_keystroke(std::uint8_t byte, KeyStroke* key);
 
 // rxvt_shift: rxvt's exact Shift forms CSI n $, which end in an intermediate byte rather than a final one.
 enum class SequenceIntroducer : std::uint8_t { csi, ss3, linux_function, rxvt_shift };

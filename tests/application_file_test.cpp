@@ -88,7 +88,7 @@ protected:
     }
 
     int write_file(ApplicationRecord* record, const FileCalls* calls = system_file_calls()) {
-        int status = write_application_file(&console, record, LineOutputs{output[1], errors[1]}, calls, &signal_holds);
+        int status = write_application_file(&console, record, LineOutputs{output[1], errors[1], system_output_calls()}, calls, &signal_holds);
         standard_output = drain(output);
         standard_error = drain(errors);
         return status;
@@ -459,7 +459,7 @@ TEST_F(ApplicationFile, UnwritableFileIsAnOpeningErrorInAWritableDirectory) {
             _exit(99);  // root may write any file: the check runs as nobody
         }
         ApplicationRecord record = example_record("2400", {});
-        _exit(write_application_file(&console, &record, LineOutputs{output[1], errors[1]}, system_file_calls(), &signal_holds));
+        _exit(write_application_file(&console, &record, LineOutputs{output[1], errors[1], system_output_calls()}, system_file_calls(), &signal_holds));
     }
     int status = 0;
     ASSERT_TRUE(wait_for_child(child, &status, 5000, "writing the file as nobody"));
@@ -512,7 +512,7 @@ TEST_F(ApplicationFile, OutputThatTakesNothingForNowHoldsTheFileNotBack) {
         if (child == 0) {
             signal(SIGINT, SIG_DFL);
             ApplicationRecord record = example_record("2400", {});
-            _exit(write_application_file(&console, &record, LineOutputs{output[1], errors[1]}, system_file_calls(), &signal_holds));
+            _exit(write_application_file(&console, &record, LineOutputs{output[1], errors[1], system_output_calls()}, system_file_calls(), &signal_holds));
         }
         close(output[1]);
         output[1] = -1;
