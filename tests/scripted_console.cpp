@@ -1,7 +1,7 @@
 // The scripted console of the unit tests.
 #include "tests/scripted_console.h"
 
-#include "terminal/key_table.h"
+#include "console/pc_keys.h"
 
 namespace {
 

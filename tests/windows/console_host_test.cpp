@@ -1,0 +1,237 @@
+// The Windows console host over the tests' console: every frame's cells and cursor, only what
+// changed, windows larger and smaller than the screen, keys from records, the caller's console back.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "console/cp437_glyphs.h"
+#include "console/screen_helpers.h"
+#include "tests/reference_glyphs.h"
+#include "tests/windows/console_log.h"
+#include "windows/console_host.h"
+
+namespace {
+
+constexpr WORD caller_attribute = 0x1E;  // not the program's start attribute, so that it shows
+
+class WindowsConsoleHost : public testing::Test {
+protected:
+    // A console whose window is columns x rows from (left, top) of a buffer as wide and 60 rows tall.
+    void open(SHORT columns, SHORT rows, SHORT left = 0, SHORT top = 0) {
+        fake = fake_console_reset(static_cast<SHORT>(left + columns), fake_buffer_rows,
+                                  SMALL_RECT{left, top, static_cast<SHORT>(left + columns - 1), static_cast<SHORT>(top + rows - 1)},
+                                  caller_attribute);
+        before = *fake;
+        ASSERT_TRUE(windows_console_open(&host, fake_console_calls(), fake_input, fake_output, nullptr));
+        console_start(&console, windows_console_device(&host));
+    }
+    // Something of every code, in every attribute, over the whole screen.
+    void fill_screen() {
+        for (int row = 1; row <= screen_rows; ++row) {
+            console_goto(&console, 1, row);
+            for (int column = 1; column <= screen_columns; ++column) {
+                int code = ((row - 1) * screen_columns + column - 1) % 256;
+                console_set_attribute(&console, static_cast<TextAttribute>(255 - code));
+                console_put_char(&console, static_cast<std::uint8_t>(code == code_bell || code == code_backspace ||
+                                                                     code == code_line_feed || code == code_enter
+                                                                 ? ' '
+                                                                 : code));
+            }
+        }
+    }
+    KeyStroke next_key() { return console_read_key(&console); }
+    // Whether the console's cell at the screen's column and row (1-based) shows the model's.
+    ::testing::AssertionResult shows(int column, int row, SHORT left = 0, SHORT top = 0) {
+        const ConsoleCell& cell = console_cell(&console, column, row);
+        const CHAR_INFO& shown = fake->cells[top + row - 1][left + column - 1];
+        std::string glyph = reference_glyph(cell.character);
+        char written[8];
+        int length = utf8_encode(static_cast<char32_t>(shown.Char.UnicodeChar), written);
+        if (std::string(written, static_cast<size_t>(length)) != glyph || shown.Attributes != cell.attribute) {
+            return ::testing::AssertionFailure() << "cell " << column << "," << row << ": shows "
+                                                 << std::string(written, static_cast<size_t>(length)) << " in "
+                                                 << shown.Attributes << ", the screen has " << glyph << " in "
+                                                 << static_cast<int>(cell.attribute);
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    FakeConsole* fake = nullptr;
+    FakeConsole before{};  // as the caller left it
+    WindowsConsole host{};
+    Console console{};
+};
+
+TEST_F(WindowsConsoleHost, FirstFrameShowsEveryCellAtTheWindowsTopLeft) {
+    ASSERT_NO_FATAL_FAILURE(open(screen_columns, screen_rows, 0, 12));
+    fill_screen();
+    fake->input.push_back(key_record('A', L'a'));
+    next_key();
+    for (int row = 1; row <= screen_rows; ++row) {
+        for (int column = 1; column <= screen_columns; ++column) {
+            ASSERT_TRUE(shows(column, row, 0, 12));
+        }
+    }
+    for (const SMALL_RECT& region : fake->writes) {
+        EXPECT_GE(region.Top, 12) << "nothing above the window is written";
+    }
+}
+
+TEST_F(WindowsConsoleHost, LaterFramesWriteOnlyTheCellsThatChanged) {
+    ASSERT_NO_FATAL_FAILURE(open(screen_columns, screen_rows));
+    fill_screen();
+    fake->input.push_back(key_record('A', L'a'));
+    fake->input.push_back(key_record('B', L'b'));
+    fake->input.push_back(key_record('C', L'c'));
+    next_key();
+    fake->writes.clear();
+    next_key();
+    EXPECT_TRUE(fake->writes.empty()) << "a frame with nothing changed writes nothing";
+    console_goto(&console, 40, 10);
+    console_put_char(&console, 'x');
+    console_goto(&console, 3, 20);
+    console_put_char(&console, 'y');
+    console_put_char(&console, 'z');
+    next_key();
+    ASSERT_EQ(fake->writes.size(), 2u);
+    EXPECT_EQ(fake->writes[0].Left, 39);
+    EXPECT_EQ(fake->writes[0].Right, 39);
+    EXPECT_EQ(fake->writes[0].Top, 9);
+    EXPECT_EQ(fake->writes[1].Left, 2);
+    EXPECT_EQ(fake->writes[1].Right, 3);
+    EXPECT_TRUE(shows(40, 10) && shows(3, 20) && shows(4, 20));
+}
+
+TEST_F(WindowsConsoleHost, CursorFollowsTheScreenAndHidesWhereItHides) {
+    ASSERT_NO_FATAL_FAILURE(open(screen_columns, screen_rows, 0, 5));
+    fake->input.push_back(key_record('A', L'a'));
+    fake->input.push_back(key_record('B', L'b'));
+    console_goto(&console, 12, 7);
+    next_key();
+    EXPECT_EQ(fake->cursor.X, 11);
+    EXPECT_EQ(fake->cursor.Y, 5 + 6);
+    EXPECT_TRUE(fake->cursor_info.bVisible);
+    EXPECT_EQ(fake->cursor_info.dwSize, 25u) << "the caller's cursor size";
+    console_hide_cursor(&console);
+    next_key();
+    EXPECT_FALSE(fake->cursor_info.bVisible);
+}
+
+TEST_F(WindowsConsoleHost, LargerWindowShowsTheRestInTheCallersColours) {
+    ASSERT_NO_FATAL_FAILURE(open(100, 30));
+    for (auto& row : fake->cells) {
+        for (CHAR_INFO& cell : row) {
+            cell.Char.UnicodeChar = L'#';  // what the caller left on the console
+        }
+    }
+    fill_screen();
+    fake->input.push_back(key_record('A', L'a'));
+    next_key();
+    for (int row = 0; row < 30; ++row) {
+        for (int column = 0; column < 100; ++column) {
+            if (row < screen_rows && column < screen_columns) {
+                ASSERT_TRUE(shows(column + 1, row + 1));
+            } else {
+                ASSERT_EQ(fake->cells[row][column].Char.UnicodeChar, L' ') << column << "," << row;
+                ASSERT_EQ(fake->cells[row][column].Attributes, caller_attribute) << column << "," << row;
+            }
+        }
+    }
+}
+
+TEST_F(WindowsConsoleHost, SmallerWindowShowsTheTopLeftAndNeverScrollsToTheCursor) {
+    ASSERT_NO_FATAL_FAILURE(open(60, 20));
+    fill_screen();
+    console_goto(&console, 70, 5);
+    fake->input.push_back(key_record('A', L'a'));
+    next_key();
+    for (const SMALL_RECT& region : fake->writes) {
+        EXPECT_LT(region.Right, 60);
+        EXPECT_LT(region.Bottom, 20);
+    }
+    EXPECT_TRUE(shows(60, 20) && shows(1, 1));
+    EXPECT_FALSE(fake->cursor_info.bVisible) << "a cursor outside the window is hidden";
+    for (const COORD& move : fake->cursor_moves) {
+        EXPECT_TRUE(move.X < 60 && move.Y < 20);
+    }
+}
+
+TEST_F(WindowsConsoleHost, WindowThatGrowsIsDrawnAnewAtItsNewSize) {
+    ASSERT_NO_FATAL_FAILURE(open(60, 20));
+    fill_screen();
+    fake->input.push_back(window_record(screen_columns, screen_rows));
+    fake->input.push_back(key_record('A', L'a'));
+    EXPECT_EQ(next_key().character, 'a');
+    EXPECT_TRUE(shows(screen_columns, screen_rows) && shows(61, 1) && shows(1, 21));
+}
+
+TEST_F(WindowsConsoleHost, KeysComeFromKeyRecordsAloneEachRepeatCounted) {
+    ASSERT_NO_FATAL_FAILURE(open(screen_columns, screen_rows));
+    fake->input.push_back(key_record(VK_SHIFT, 0, SHIFT_PRESSED));
+    fake->input.push_back(key_record('A', L'A', SHIFT_PRESSED));
+    fake->input.push_back(key_record('A', L'A', SHIFT_PRESSED, false));
+    fake->input.push_back(key_record('B', L'b', 0, true, 3));
+    fake->input.push_back(key_record(VK_LEFT, 0));
+    std::string typed;
+    for (int key = 0; key < 4; ++key) {
+        typed += static_cast<char>(next_key().character);
+    }
+    EXPECT_EQ(typed, "Abbb");
+    EXPECT_EQ(next_key().scan, pc_keystroke(PcKey::left).scan);
+    EXPECT_EQ(fake->reads_past_end, 0);
+}
+
+TEST_F(WindowsConsoleHost, BellSoundsOnceForEachBellWritten) {
+    ASSERT_NO_FATAL_FAILURE(open(screen_columns, screen_rows));
+    console_put_char(&console, code_bell);
+    console_put_char(&console, code_bell);
+    fake->input.push_back(key_record('A', L'a'));
+    fake->input.push_back(key_record('B', L'b'));
+    next_key();
+    next_key();
+    EXPECT_EQ(fake->bells, 2);
+}
+
+// Each way out: the caller's modes, cursor, attribute and code page as they were, the cursor at
+// the left of the row below the last that shows anything.
+struct WayOut {
+    const char* name;
+    bool released_for_output;
+};
+
+class WindowsConsoleWayOut : public WindowsConsoleHost, public testing::WithParamInterface<WayOut> {};
+
+TEST_P(WindowsConsoleWayOut, PutsBackWhatTheCallerHad) {
+    ASSERT_NO_FATAL_FAILURE(open(screen_columns, 40, 0, 3));
+    EXPECT_EQ(fake->input_mode & (ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_MOUSE_INPUT), 0u)
+        << "Ctrl-C a key, no line editing, no echo, no mouse";
+    EXPECT_NE(fake->input_mode & ENABLE_WINDOW_INPUT, 0u);
+    EXPECT_NE(fake->input_mode & ENABLE_QUICK_EDIT_MODE, 0u) << "the caller's own choice of selecting with the mouse stays";
+    EXPECT_EQ(fake->code_page, static_cast<UINT>(CP_UTF8)) << "names on standard output as UTF-8";
+    console_clear(&console);
+    console_goto(&console, 5, 11);
+    console_write(&console, "last row");
+    console_hide_cursor(&console);
+    fake->input.push_back(key_record('A', L'a'));
+    next_key();
+    if (GetParam().released_for_output) {
+        console_release_for_output(&console);
+        EXPECT_EQ(fake->input_mode, before.input_mode) << "lines on standard output go out as the caller's";
+    }
+    windows_console_close(&host, &console.screen);
+    EXPECT_EQ(fake->input_mode, before.input_mode);
+    EXPECT_EQ(fake->output_mode, before.output_mode);
+    EXPECT_EQ(fake->attribute, caller_attribute);
+    EXPECT_EQ(fake->code_page, before.code_page);
+    EXPECT_EQ(fake->cursor_info.dwSize, before.cursor_info.dwSize);
+    EXPECT_TRUE(fake->cursor_info.bVisible);
+    EXPECT_EQ(fake->cursor.X, 0);
+    EXPECT_EQ(fake->cursor.Y, 3 + 11) << "the row below the last that shows anything";
+    EXPECT_TRUE(shows(5, 11, 0, 3)) << "the screen stays as the program drew it";
+}
+
+const WayOut way_outs[] = {{"Closed", false}, {"ReleasedForOutputThenClosed", true}};
+INSTANTIATE_TEST_SUITE_P(Each, WindowsConsoleWayOut, testing::ValuesIn(way_outs),
+                         [](const testing::TestParamInfo<WayOut>& row) { return std::string(row.param.name); });
+
+}  // namespace

@@ -1,0 +1,27 @@
+// Every Windows console call the host makes, in one record: the entry passes the system's own,
+// tests pass ones that keep a log of the cells, cursor and modes each frame and each way out ask for.
+#pragma once
+
+#include <windows.h>
+
+struct ConsoleCalls {
+    BOOL (*get_mode)(HANDLE console, DWORD* mode);
+    BOOL (*set_mode)(HANDLE console, DWORD mode);
+    BOOL (*get_buffer_info)(HANDLE output, CONSOLE_SCREEN_BUFFER_INFO* info);
+    BOOL (*get_cursor_info)(HANDLE output, CONSOLE_CURSOR_INFO* info);
+    BOOL (*set_cursor_info)(HANDLE output, const CONSOLE_CURSOR_INFO* info);
+    BOOL (*set_cursor_position)(HANDLE output, COORD position);
+    BOOL (*set_text_attribute)(HANDLE output, WORD attribute);
+    // WriteConsoleOutputW: cells (size of them, from their top left) into region of the buffer.
+    BOOL (*write_cells)(HANDLE output, const CHAR_INFO* cells, COORD size, COORD from, SMALL_RECT* region);
+    // count blanks in attribute from at on, row after row.
+    BOOL (*fill)(HANDLE output, WORD attribute, DWORD count, COORD at);
+    BOOL (*write_text)(HANDLE output, const wchar_t* text, DWORD length);
+    // Waits for input or for wake to be set: WAIT_OBJECT_0 for input, WAIT_OBJECT_0 + 1 woken.
+    DWORD (*wait)(HANDLE input, HANDLE wake);
+    BOOL (*read_input)(HANDLE input, INPUT_RECORD* record);  // one record, waiting for it
+    UINT (*get_output_code_page)();
+    BOOL (*set_output_code_page)(UINT page);
+};
+
+const ConsoleCalls* system_console_calls();

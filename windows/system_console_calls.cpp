@@ -1,0 +1,50 @@
+// The Windows console's own calls.
+#include "windows/console_calls.h"
+
+namespace {
+
+BOOL get_mode(HANDLE console, DWORD* mode) { return GetConsoleMode(console, mode); }
+BOOL set_mode(HANDLE console, DWORD mode) { return SetConsoleMode(console, mode); }
+BOOL get_buffer_info(HANDLE output, CONSOLE_SCREEN_BUFFER_INFO* info) { return GetConsoleScreenBufferInfo(output, info); }
+BOOL get_cursor_info(HANDLE output, CONSOLE_CURSOR_INFO* info) { return GetConsoleCursorInfo(output, info); }
+BOOL set_cursor_info(HANDLE output, const CONSOLE_CURSOR_INFO* info) { return SetConsoleCursorInfo(output, info); }
+BOOL set_cursor_position(HANDLE output, COORD position) { return SetConsoleCursorPosition(output, position); }
+BOOL set_text_attribute(HANDLE output, WORD attribute) { return SetConsoleTextAttribute(output, attribute); }
+
+BOOL write_cells(HANDLE output, const CHAR_INFO* cells, COORD size, COORD from, SMALL_RECT* region) {
+    return WriteConsoleOutputW(output, cells, size, from, region);
+}
+
+BOOL fill(HANDLE output, WORD attribute, DWORD count, COORD at) {
+    DWORD done = 0;
+    return FillConsoleOutputCharacterW(output, L' ', count, at, &done) &&
+           FillConsoleOutputAttribute(output, attribute, count, at, &done);
+}
+
+BOOL write_text(HANDLE output, const wchar_t* text, DWORD length) {
+    DWORD written = 0;
+    return WriteConsoleW(output, text, length, &written, nullptr);
+}
+
+DWORD wait(HANDLE input, HANDLE wake) {
+    HANDLE handles[] = {input, wake};
+    return WaitForMultipleObjects(2, handles, FALSE, INFINITE);
+}
+
+BOOL read_input(HANDLE input, INPUT_RECORD* record) {
+    DWORD read = 0;
+    return ReadConsoleInputW(input, record, 1, &read) && read == 1;
+}
+
+UINT get_output_code_page() { return GetConsoleOutputCP(); }
+BOOL set_output_code_page(UINT page) { return SetConsoleOutputCP(page); }
+
+constexpr ConsoleCalls calls{get_mode, set_mode, get_buffer_info, get_cursor_info, set_cursor_info,
+                             set_cursor_position, set_text_attribute, write_cells, fill, write_text,
+                             wait, read_input, get_output_code_page, set_output_code_page};
+
+}  // namespace
+
+const ConsoleCalls* system_console_calls() {
+    return &calls;
+}
