@@ -2,7 +2,9 @@
 # need, build everything and run every test, compile with only POSIX visible, then the unit tests
 # and the fuzz corpus again with AddressSanitizer and UndefinedBehaviorSanitizer, and a 32-bit x86
 # build with its unit tests.  make check: the native build and its tests alone.
-# make test-cross ARCH=...: another architecture under qemu.
+# make test-cross ARCH=...: another architecture under qemu.  make windows: orvane-appgen.exe for
+# 64-bit Windows in build-windows-program/.  make package-windows: it in a zip with the README and
+# the manual.
 # make bench: print the figures and write them, with the machine, to doc/figures.md.
 # make fuzz: run each fuzz target for FUZZ_SECONDS.  make install / uninstall: the program and its
 # manual page under PREFIX (and DESTDIR).  make package: a Debian package in build-package/.
@@ -11,6 +13,8 @@ SANITIZE_BUILD := build-sanitize
 FUZZ_BUILD := build-fuzz
 PACKAGE_BUILD := build-package
 CROSS_BUILD := build-cross
+WINDOWS_BUILD := build-windows
+WINDOWS_PROGRAM_BUILD := build-windows-program
 PREFIX ?= /usr/local
 FUZZ_SECONDS := 30
 FUZZ_TARGETS := key_decoder text_field phone_field console_model
@@ -24,7 +28,8 @@ INSTALLED := .installed-files
 MAKEFLAGS += --no-print-directory
 
 .PHONY: all run test check build-native check-native test-native posix-only build-sanitized check-sanitized test-sanitized \
-        build-32-bit check-32-bit test-32-bit test-cross bench fuzz install uninstall package packages clean
+        build-32-bit check-32-bit test-32-bit build-windows check-windows test-windows windows package-windows \
+        test-cross bench fuzz install uninstall package packages clean
 
 all:
 	sh scripts/install-packages.sh build
@@ -57,8 +62,8 @@ packages:
 # waiting on terminals), and the other builds' tests once all are built; each step's lines come
 # out together.
 test: packages
-	$(MAKE) --output-sync=target -j $(JOBS) test-native build-sanitized build-32-bit posix-only
-	$(MAKE) --output-sync=target check-sanitized check-32-bit
+	$(MAKE) --output-sync=target -j $(JOBS) test-native build-sanitized build-32-bit build-windows posix-only
+	$(MAKE) --output-sync=target check-sanitized check-32-bit check-windows
 
 # The native build and its tests alone, but for the sweeps (the tests labelled sweep: a signal at
 # every instruction, the job-control cases, the install), for the edit-compile-test loop.
@@ -102,6 +107,27 @@ check-32-bit:
 test-32-bit: build-native build-32-bit
 	$(MAKE) check-32-bit
 
+# The Windows program and its unit tests, built with MinGW-w64 and run by wine, where they can be
+# had; the program is typed into through wine by the native build's test of it.
+build-windows:
+	+NATIVE_BUILD=$(BUILD) WINDOWS_BUILD=$(WINDOWS_BUILD) sh scripts/test-windows.sh --skip-if-missing build
+
+check-windows:
+	NATIVE_BUILD=$(BUILD) WINDOWS_BUILD=$(WINDOWS_BUILD) sh scripts/test-windows.sh --skip-if-missing test
+
+test-windows: build-native build-windows
+	$(MAKE) check-windows
+
+# The program for 64-bit Windows, for a sysop to copy there: static, no DLL beside it.
+windows:
+	sh scripts/install-packages.sh windows
+	cmake -S . -B $(WINDOWS_PROGRAM_BUILD) -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-x86_64.cmake \
+	    -DORVANE_TESTS=OFF -DORVANE_WERROR=OFF -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(WINDOWS_PROGRAM_BUILD) --target orvane-appgen -j $(JOBS)
+
+package-windows: windows
+	sh scripts/package-windows.sh $(WINDOWS_PROGRAM_BUILD)
+
 # The program and its unit tests for another architecture: ARCH=armhf, arm64, s390x or i686.
 ARCH := armhf
 test-cross: packages
@@ -124,4 +150,4 @@ fuzz: packages
 	done
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) $(PACKAGE_BUILD) $(CROSS_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) $(PACKAGE_BUILD) $(CROSS_BUILD) $(WINDOWS_BUILD) $(WINDOWS_PROGRAM_BUILD)

@@ -1,13 +1,14 @@
 #!/bin/sh
-# Checks for what building (`build`), testing (`test`) or fuzzing (`fuzz`) needs, the tools and
+# Checks for what building (`build`), testing (`test`), fuzzing (`fuzz`) or building and packaging
+# for Windows (`windows`) needs, the tools and
 # libraries themselves rather than any package, and installs what is missing through apt-get
 # (with sudo when not root) where there is apt-get; elsewhere it says what to install, and fails
 # only when something is really missing. Needs nothing but a POSIX shell.
 set -eu
 mode=${1:-test}
 case $mode in
-build | test | fuzz) ;;
-*) echo "usage: $0 build|test|fuzz" >&2; exit 2 ;;
+build | test | fuzz | windows) ;;
+*) echo "usage: $0 build|test|fuzz|windows" >&2; exit 2 ;;
 esac
 
 has() { command -v "$1" >/dev/null 2>&1; }
@@ -50,6 +51,10 @@ need() {
 }
 need "CMake 3.16 or later" cmake_recent cmake
 need "a C++20 compiler" "compiles 'int main() { return __cplusplus >= 202002L ? 0 : 1; }'" g++
+if [ "$mode" = windows ]; then
+    need "MinGW-w64's C++ compiler for 64-bit Windows" "has x86_64-w64-mingw32-g++-posix" g++-mingw-w64-x86-64
+    need "mandoc, for the manual as HTML" "has mandoc" mandoc
+fi
 if [ "$mode" = test ]; then
     need "pkg-config" "has pkg-config" pkg-config
     need "libvterm (pkg-config module vterm)" "has pkg-config && pkg-config --exists vterm" libvterm-dev

@@ -1,0 +1,116 @@
+// The Windows program under wine, typed into through a pseudo-terminal: every screen as the
+// console model draws it, the file byte for byte, its name on standard output in CR LF. Run by
+// the Windows build's tests, with ORVANE_TEST_PROGRAM the program and ORVANE_TEST_EMULATOR wine.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "form/application_record.h"
+#include "form/capability_checklist.h"
+#include "form/questionnaire.h"
+#include "form/title_menu.h"
+#include "tests/e2e/pty_session.h"
+#include "tests/reference_glyphs.h"
+#include "tests/scripted_console.h"
+#include "tests/worked_example.h"
+
+namespace {
+
+constexpr char checklist_keys[] = "abcdq";
+
+std::string row_of(const ConsoleScreen* screen, int row) {
+    std::string text;
+    for (const ConsoleCell& cell : screen->cells[row - 1]) {
+        text += reference_glyph(cell.character);
+    }
+    return text;
+}
+
+// The screen the model shows as it waits for each key, drawn by the stages themselves.
+struct ModelScreens {
+    std::vector<KeyStroke> keys;
+    size_t next = 0;
+    std::vector<std::vector<std::string>> screens;
+};
+
+KeyStroke snapshot_and_read(void* context, ConsoleScreen* screen) {
+    auto* model = static_cast<ModelScreens*>(context);
+    std::vector<std::string> rows;
+    for (int row = 1; row <= screen_rows; ++row) {
+        rows.push_back(row_of(screen, row));
+    }
+    model->screens.push_back(rows);
+    return model->next < model->keys.size() ? model->keys[model->next++] : KeyStroke{0x1B, 0x01};
+}
+
+void release(void*, ConsoleScreen*) {}
+
+ModelScreens model_screens(const std::string& typed) {
+    ModelScreens model;
+    model.keys = keys_of(typed);
+    Console console{};
+    console_start(&console, ConsoleDevice{snapshot_and_read, release, &model});
+    ApplicationRecord record{};
+    run_title_menu(&console);
+    ask_questions(&console, &record);
+    run_capability_checklist(&console, &record);
+    return model;
+}
+
+std::string differences(const EmulatedTerminal* terminal, const std::vector<std::string>& rows) {
+    std::string said;
+    for (int row = 1; row <= screen_rows; ++row) {
+        std::string shown = emulated_row_text(terminal, row);
+        if (shown != rows[static_cast<size_t>(row - 1)]) {
+            said += "row " + std::to_string(row) + ": shows \"" + shown + "\"\n       model \"" +
+                    rows[static_cast<size_t>(row - 1)] + "\"\n";
+        }
+    }
+    return said;
+}
+
+// Each key once the screen shows what the model shows before it: every screen drawn whole, as a
+// person types; wine is slow to start, and draws each screen through its own translation.
+TEST(WindowsConsoleRun, WorkedExampleTypedKeyByKeyShowsEveryScreenAsTheModelDoes) {
+    ASSERT_NE(std::getenv("ORVANE_TEST_PROGRAM"), nullptr) << "run by the Windows build's tests";
+    std::string typed = std::string("1") + worked_example_answers + checklist_keys;
+    ModelScreens model = model_screens(typed);
+    ASSERT_EQ(model.screens.size(), typed.size()) << "the model reads each key once";
+    std::string directory = make_temporary_directory();
+    PtySession session;
+    PtyOptions options;
+    options.standard_output_to_pipe = true;
+    pty_session_start(&session, directory, options);
+    for (size_t key = 0; key < typed.size(); ++key) {
+        const std::vector<std::string>& expected = model.screens[key];
+        bool shown = pty_session_wait_for(&session, [&] { return differences(&session.terminal, expected).empty(); },
+                                          key == 0 ? 60000 : 10000);
+        ASSERT_TRUE(shown) << "before key " << key << " ('" << typed[key] << "'):\n"
+                           << differences(&session.terminal, expected);
+        pty_session_send(&session, std::string(1, typed[key]));
+    }
+    ASSERT_TRUE(pty_session_wait_exit(&session, 30000));
+    EXPECT_EQ(pty_exit_code(&session), 0);
+    EXPECT_EQ(session.standard_output_text, "Smith.app\r\n") << "Windows' text ends its lines in CR LF";
+    EXPECT_EQ(read_whole_file(directory + "/Smith.app"), worked_example_file) << "the file keeps single line feeds";
+    pty_session_close(&session);
+}
+
+TEST(WindowsConsoleRun, HelpAndVersionEndTheirLinesInCrLf) {
+    ASSERT_NE(std::getenv("ORVANE_TEST_PROGRAM"), nullptr) << "run by the Windows build's tests";
+    std::string directory = make_temporary_directory();
+    const char* version[] = {"--version", nullptr};
+    PtySession session;
+    PtyOptions options;
+    options.standard_output_to_pipe = true;
+    options.arguments = version;
+    pty_session_start(&session, directory, options);
+    ASSERT_TRUE(pty_session_wait_exit(&session, 60000));
+    EXPECT_EQ(pty_exit_code(&session), 0);
+    EXPECT_EQ(session.standard_output_text, std::string("orvane-appgen ") + ORVANE_VERSION + "\r\n");
+    pty_session_close(&session);
+}
+
+}  // namespace
