@@ -14,7 +14,8 @@ fail() {
 }
 in_make() {
     make -s -C "$source" BUILD="$work/build" SANITIZE_BUILD="$work/sanitize" FUZZ_BUILD="$work/fuzz" \
-        PACKAGE_BUILD="$work/package" CROSS_BUILD="$work/cross" INSTALLED="$work/record" "$@" > "$work/make.log" 2>&1 ||
+        PACKAGE_BUILD="$work/package" CROSS_BUILD="$work/cross" WINDOWS_BUILD="$work/windows" \
+        WINDOWS_PROGRAM_BUILD="$work/windows-program" INSTALLED="$work/record" "$@" > "$work/make.log" 2>&1 ||
         { cat "$work/make.log"; fail "make $*"; }
 }
 
