@@ -12,9 +12,11 @@ void measure_console_window(WindowsConsole* console);
 // console never scrolls to it.
 void send_console_frame(WindowsConsole* console, ConsoleScreen* screen);
 
-// The PC attribute as the console's: the same bits, the blink bit as a bright background.
+// The PC attribute as the console's: its sixteen foregrounds and eight backgrounds are the same
+// bits; the console has no blink, and its bit 7 would brighten the background instead, so a
+// blinking cell shows steady.
 constexpr WORD console_attribute(TextAttribute attribute) {
-    return attribute;
+    return static_cast<WORD>(attribute & 0x7F);
 }
 
 // The glyph of a code as the console's character (every glyph of code page 437 is in the first

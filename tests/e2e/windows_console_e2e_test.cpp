@@ -42,7 +42,11 @@ KeyStroke snapshot_and_read(void* context, ConsoleScreen* screen) {
         rows.push_back(row_of(screen, row));
     }
     model->screens.push_back(rows);
-    return model->next < model->keys.size() ? model->keys[model->next++] : KeyStroke{0x1B, 0x01};
+    if (model->next < model->keys.size()) {
+        return model->keys[model->next++];
+    }
+    // Past the script, as the scripted console: Enter and Q in turn, which end every stage.
+    return (model->screens.size() - model->keys.size()) % 2 == 1 ? key_enter : KeyStroke{'Q', 0x10};
 }
 
 void release(void*, ConsoleScreen*) {}
@@ -53,7 +57,9 @@ ModelScreens model_screens(const std::string& typed) {
     Console console{};
     console_start(&console, ConsoleDevice{snapshot_and_read, release, &model});
     ApplicationRecord record{};
-    run_title_menu(&console);
+    if (run_title_menu(&console)) {
+        return model;
+    }
     ask_questions(&console, &record);
     run_capability_checklist(&console, &record);
     return model;
@@ -95,6 +101,25 @@ TEST(WindowsConsoleRun, WorkedExampleTypedKeyByKeyShowsEveryScreenAsTheModelDoes
     EXPECT_EQ(pty_exit_code(&session), 0);
     EXPECT_EQ(session.standard_output_text, "Smith.app\r\n") << "Windows' text ends its lines in CR LF";
     EXPECT_EQ(read_whole_file(directory + "/Smith.app"), worked_example_file) << "the file keeps single line feeds";
+    pty_session_close(&session);
+}
+
+// wine gives Ctrl-C to the control handler even with processed input off: it is still a key,
+// which at the menu (as any key but the quit key) starts the form, and no end.
+TEST(WindowsConsoleRun, CtrlCIsAKeyAndNoEnd) {
+    ASSERT_NE(std::getenv("ORVANE_TEST_PROGRAM"), nullptr) << "run by the Windows build's tests";
+    ModelScreens model = model_screens("\x03");
+    ASSERT_GE(model.screens.size(), 2u);
+    std::string directory = make_temporary_directory();
+    PtySession session;
+    pty_session_start(&session, directory);
+    ASSERT_TRUE(pty_session_wait_for(&session, [&] { return differences(&session.terminal, model.screens[0]).empty(); },
+                                     60000));
+    pty_session_send(&session, "\x03");
+    EXPECT_TRUE(pty_session_wait_for(&session, [&] { return differences(&session.terminal, model.screens[1]).empty(); },
+                                     10000))
+        << differences(&session.terminal, model.screens[1]);
+    EXPECT_FALSE(session.exited) << "Ctrl-C ended the program";
     pty_session_close(&session);
 }
 

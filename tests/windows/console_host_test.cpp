@@ -47,7 +47,9 @@ protected:
         std::string glyph = reference_glyph(cell.character);
         char written[8];
         int length = utf8_encode(static_cast<char32_t>(shown.Char.UnicodeChar), written);
-        if (std::string(written, static_cast<size_t>(length)) != glyph || shown.Attributes != cell.attribute) {
+        // The console cannot blink: its background is the PC's, steady.
+        WORD attribute = text_attribute(attribute_foreground(cell.attribute), attribute_background(cell.attribute));
+        if (std::string(written, static_cast<size_t>(length)) != glyph || shown.Attributes != attribute) {
             return ::testing::AssertionFailure() << "cell " << column << "," << row << ": shows "
                                                  << std::string(written, static_cast<size_t>(length)) << " in "
                                                  << shown.Attributes << ", the screen has " << glyph << " in "
