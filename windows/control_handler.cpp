@@ -12,7 +12,9 @@ SRWLOCK console_lock_word = SRWLOCK_INIT;
 std::atomic<WindowsConsole*> handled_console{nullptr};
 std::atomic<int> ctrl_c_events{0};
 
-BOOL WINAPI handle_control(DWORD event) {
+}  // namespace
+
+BOOL WINAPI control_handle_event(DWORD event) {
     WindowsConsole* console = handled_console.load();
     if (event == CTRL_C_EVENT && console != nullptr) {
         ctrl_c_events.fetch_add(1);
@@ -28,11 +30,9 @@ BOOL WINAPI handle_control(DWORD event) {
     ExitProcess(static_cast<UINT>(control_exit_status));
 }
 
-}  // namespace
-
 bool control_handler_start(WindowsConsole* console) {
     handled_console.store(console);
-    return SetConsoleCtrlHandler(handle_control, TRUE) != FALSE;
+    return SetConsoleCtrlHandler(control_handle_event, TRUE) != FALSE;
 }
 
 void console_lock() {

@@ -14,6 +14,9 @@ bool control_handler_start(WindowsConsole* console);
 void console_lock();
 void console_unlock();
 
+// What Windows calls, on a thread of its own, for each control event (tests call it as Windows would).
+BOOL WINAPI control_handle_event(DWORD event);
+
 // A Ctrl-C event since the last call, taken as the key.
 bool control_take_ctrl_c();
 

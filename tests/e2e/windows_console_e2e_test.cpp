@@ -3,6 +3,7 @@
 // the Windows build's tests, with ORVANE_TEST_PROGRAM the program and ORVANE_TEST_EMULATOR wine.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -120,6 +121,54 @@ TEST(WindowsConsoleRun, CtrlCIsAKeyAndNoEnd) {
                                      10000))
         << differences(&session.terminal, model.screens[1]);
     EXPECT_FALSE(session.exited) << "Ctrl-C ended the program";
+    pty_session_close(&session);
+}
+
+// A Unix path as wine's drive Z: has it.
+std::string windows_path(std::string path) {
+    for (char& character : path) {
+        character = character == '/' ? '\\' : character;
+    }
+    return "Z:" + path;
+}
+
+// In one console, under wine's command interpreter: the console's state, the program quit at
+// its menu, the state again, each state line on a row of its own below what came before.
+TEST(WindowsConsoleRun, QuitAtTheMenuLeavesTheConsoleAsTheCallerHadIt) {
+    const char* program = std::getenv("ORVANE_TEST_PROGRAM");
+    const char* state = std::getenv("ORVANE_TEST_CONSOLE_STATE");
+    ASSERT_TRUE(program != nullptr && state != nullptr) << "run by the Windows build's tests";
+    std::string saved_program = program;
+    std::string state_line = windows_path(state) + " states.txt";
+    std::string line = state_line + " & " + windows_path(program) + " & " + state_line;
+    const char* arguments[] = {"/c", line.c_str(), nullptr};
+    ModelScreens model = model_screens(std::string(1, menu_quit_key));
+    std::string directory = make_temporary_directory();
+    PtySession session;
+    PtyOptions options;
+    options.arguments = arguments;
+    setenv("ORVANE_TEST_PROGRAM", "cmd", 1);  // the interpreter stands in for the program, and runs it
+    pty_session_start(&session, directory, options);
+    setenv("ORVANE_TEST_PROGRAM", saved_program.c_str(), 1);
+    ASSERT_TRUE(pty_session_wait_for(&session, [&] { return differences(&session.terminal, model.screens[0]).empty(); },
+                                     60000));
+    pty_session_send(&session, std::string(1, menu_quit_key));
+    ASSERT_TRUE(pty_session_wait_exit(&session, 30000));
+    pty_session_settle(&session);
+    std::string states = read_whole_file(directory + "/states.txt");
+    size_t second = states.find('\n') + 1;
+    ASSERT_EQ(std::count(states.begin(), states.end(), '\n'), 2) << "a state before the program and one after it";
+    EXPECT_EQ(states.substr(second), states.substr(0, second)) << "modes, code page, cursor and attribute as the caller had them";
+    int last_showing = 0;
+    for (int row = 1; row <= screen_rows; ++row) {
+        std::string text = emulated_row_text(&session.terminal, row);
+        if (text.rfind("console input", 0) == 0) {
+            break;
+        }
+        last_showing = text.find_first_not_of(' ') != std::string::npos ? row : last_showing;
+    }
+    EXPECT_EQ(emulated_row_text(&session.terminal, last_showing + 1).rfind("console input", 0), 0u)
+        << "the next line starts on the row below what the program showed";
     pty_session_close(&session);
 }
 

@@ -164,7 +164,11 @@ TEST_F(WindowsConsoleHost, WindowThatGrowsIsDrawnAnewAtItsNewSize) {
     fake->input.push_back(window_record(screen_columns, screen_rows));
     fake->input.push_back(key_record('A', L'a'));
     EXPECT_EQ(next_key().character, 'a');
-    EXPECT_TRUE(shows(screen_columns, screen_rows) && shows(61, 1) && shows(1, 21));
+    for (int row = 1; row <= screen_rows; ++row) {
+        for (int column = 1; column <= screen_columns; ++column) {
+            ASSERT_TRUE(shows(column, row)) << "the part shown before, too, once the window was blanked";
+        }
+    }
 }
 
 TEST_F(WindowsConsoleHost, KeysComeFromKeyRecordsAloneEachRepeatCounted) {
@@ -195,10 +199,15 @@ TEST_F(WindowsConsoleHost, BellSoundsOnceForEachBellWritten) {
 }
 
 // Each way out: the caller's modes, cursor, attribute and code page as they were, the cursor at
-// the left of the row below the last that shows anything.
+// the left of a row below what the program showed: the row below the last that shows anything,
+// or for the control handler (which never reads the model a stage may be changing) the row
+// below the screen.
+enum class Way { closed, released_then_closed, control_event };
+
 struct WayOut {
     const char* name;
-    bool released_for_output;
+    Way way;
+    int cursor_row;  // 0-based, in the window
 };
 
 class WindowsConsoleWayOut : public WindowsConsoleHost, public testing::WithParamInterface<WayOut> {};
@@ -216,11 +225,15 @@ TEST_P(WindowsConsoleWayOut, PutsBackWhatTheCallerHad) {
     console_hide_cursor(&console);
     fake->input.push_back(key_record('A', L'a'));
     next_key();
-    if (GetParam().released_for_output) {
+    if (GetParam().way == Way::released_then_closed) {
         console_release_for_output(&console);
         EXPECT_EQ(fake->input_mode, before.input_mode) << "lines on standard output go out as the caller's";
     }
-    windows_console_close(&host, &console.screen);
+    if (GetParam().way == Way::control_event) {
+        windows_console_restore(&host);
+    } else {
+        windows_console_close(&host, &console.screen);
+    }
     EXPECT_EQ(fake->input_mode, before.input_mode);
     EXPECT_EQ(fake->output_mode, before.output_mode);
     EXPECT_EQ(fake->attribute, caller_attribute);
@@ -228,11 +241,15 @@ TEST_P(WindowsConsoleWayOut, PutsBackWhatTheCallerHad) {
     EXPECT_EQ(fake->cursor_info.dwSize, before.cursor_info.dwSize);
     EXPECT_TRUE(fake->cursor_info.bVisible);
     EXPECT_EQ(fake->cursor.X, 0);
-    EXPECT_EQ(fake->cursor.Y, 3 + 11) << "the row below the last that shows anything";
+    EXPECT_EQ(fake->cursor.Y, 3 + GetParam().cursor_row);
     EXPECT_TRUE(shows(5, 11, 0, 3)) << "the screen stays as the program drew it";
 }
 
-const WayOut way_outs[] = {{"Closed", false}, {"ReleasedForOutputThenClosed", true}};
+const WayOut way_outs[] = {
+    {"Closed", Way::closed, 11},
+    {"ReleasedForOutputThenClosed", Way::released_then_closed, 11},
+    {"ByAControlEvent", Way::control_event, screen_rows},
+};
 INSTANTIATE_TEST_SUITE_P(Each, WindowsConsoleWayOut, testing::ValuesIn(way_outs),
                          [](const testing::TestParamInfo<WayOut>& row) { return std::string(row.param.name); });
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 
 namespace {
 
@@ -110,6 +111,9 @@ UINT get_output_code_page() {
 }
 
 BOOL set_output_code_page(UINT page) {
+    if (console.tell_code_page) {
+        std::fprintf(stderr, "code page %u", page);
+    }
     console.code_page = page;
     return TRUE;
 }
@@ -138,6 +142,7 @@ FakeConsole* fake_console_reset(SHORT columns, SHORT rows, SMALL_RECT window, WO
     console.bells = 0;
     console.input.clear();
     console.reads_past_end = 0;
+    console.tell_code_page = false;
     for (auto& row : console.cells) {
         for (CHAR_INFO& cell : row) {
             cell.Char.UnicodeChar = L' ';

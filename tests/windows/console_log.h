@@ -27,6 +27,7 @@ struct FakeConsole {
     int bells;
     std::deque<INPUT_RECORD> input;
     int reads_past_end;  // keys read with no record left: each gets Enter
+    bool tell_code_page;  // each code page set also said on standard error, for a test in a process of its own
 };
 
 // The one console the record's calls act on, as a caller left it: a buffer of columns x rows
