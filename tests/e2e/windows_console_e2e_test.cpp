@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "form/application_record.h"
+#include "form/command_line.h"
 #include "form/capability_checklist.h"
 #include "form/questionnaire.h"
 #include "form/title_menu.h"
@@ -174,17 +175,31 @@ TEST(WindowsConsoleRun, QuitAtTheMenuLeavesTheConsoleAsTheCallerHadIt) {
 
 TEST(WindowsConsoleRun, HelpAndVersionEndTheirLinesInCrLf) {
     ASSERT_NE(std::getenv("ORVANE_TEST_PROGRAM"), nullptr) << "run by the Windows build's tests";
-    std::string directory = make_temporary_directory();
-    const char* version[] = {"--version", nullptr};
-    PtySession session;
-    PtyOptions options;
-    options.standard_output_to_pipe = true;
-    options.arguments = version;
-    pty_session_start(&session, directory, options);
-    ASSERT_TRUE(pty_session_wait_exit(&session, 60000));
-    EXPECT_EQ(pty_exit_code(&session), 0);
-    EXPECT_EQ(session.standard_output_text, std::string("orvane-appgen ") + ORVANE_VERSION + "\r\n");
-    pty_session_close(&session);
+    for (const char* request : {"--version", "--help"}) {
+        std::string directory = make_temporary_directory();
+        const char* arguments[] = {request, nullptr};
+        PtySession session;
+        PtyOptions options;
+        options.standard_output_to_pipe = true;
+        options.arguments = arguments;
+        pty_session_start(&session, directory, options);
+        ASSERT_TRUE(pty_session_wait_exit(&session, 60000)) << request;
+        EXPECT_EQ(pty_exit_code(&session), 0) << request;
+        const std::string& text = session.standard_output_text;
+        std::string unix_text;
+        for (size_t at = 0; at < text.size(); ++at) {
+            if (text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n') {
+                continue;
+            }
+            EXPECT_NE(text[at], '\r') << request << ": a CR alone";
+            EXPECT_TRUE(text[at] != '\n' || (at > 0 && text[at - 1] == '\r')) << request << ": a line feed alone";
+            unix_text += text[at];
+        }
+        EXPECT_EQ(unix_text, command_line_text(std::string(request) == "--help" ? CommandLineRequest::show_help
+                                                                               : CommandLineRequest::show_version))
+            << request;
+        pty_session_close(&session);
+    }
 }
 
 }  // namespace
