@@ -1,6 +1,7 @@
 // The options' texts: the help from the tables it tells of, the version from the build.
 #include "form/command_line.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -107,4 +108,14 @@ const char* command_line_text(CommandLineRequest request) {
         break;
     }
     return "";
+}
+
+// Through the C library's standard output, which on each system ends lines as its text does.
+int print_command_line_text(CommandLineRequest request) {
+    bool printed = std::fputs(command_line_text(request), stdout) >= 0 && std::fflush(stdout) == 0;
+    if (!printed) {
+        std::fprintf(stderr, "orvane-appgen: cannot write to standard output: %s\n", std::strerror(errno));
+        return exit_status_file_not_written;
+    }
+    return exit_status_done;
 }

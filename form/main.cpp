@@ -1,7 +1,5 @@
 // The entry: the terminal as the console, one application, the exit status.
 #include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -32,17 +30,6 @@ void open_closed_standard_descriptors() {
             open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);  // takes the lowest free number: fd
         }
     }
-}
-
-// --help and --version: their text on standard output, the terminal untouched.
-int print_command_line_text(CommandLineRequest request) {
-    const char* text = command_line_text(request);
-    bool printed = std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0;
-    if (!printed) {
-        std::fprintf(stderr, "orvane-appgen: cannot write to standard output: %s\n", std::strerror(errno));
-        return exit_status_file_not_written;
-    }
-    return exit_status_done;
 }
 
 }  // namespace

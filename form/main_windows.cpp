@@ -20,16 +20,6 @@ Console console;
 constexpr FileWriteHolds file_write_holds{control_fail_writes_to_output, control_hold_while_writing,
                                           control_release_after_writing};
 
-// --help and --version: their text on standard output, in the C library's text mode (CR LF).
-int print_command_line_text(CommandLineRequest request) {
-    bool printed = std::fputs(command_line_text(request), stdout) >= 0 && std::fflush(stdout) == 0;
-    if (!printed) {
-        std::fputs("orvane-appgen: cannot write to standard output\n", stderr);
-        return exit_status_file_not_written;
-    }
-    return exit_status_done;
-}
-
 // The console itself, whatever standard input and output are, so that standard output stays
 // free for the file's name.
 HANDLE open_console(const wchar_t* name) {

@@ -49,14 +49,8 @@ if [ "$step" = test ]; then
     [ -f "$build/CTestTestfile.cmake" ] || { echo "FAIL: the $arch build is not in $build"; exit 1; }
     cd "$build" && exec ctest --output-on-failure -j "$jobs"
 fi
-if [ -n "$packages" ]; then
-    command -v apt-get >/dev/null 2>&1 || skip "needs$packages (Debian's), and there is no apt-get here"
-    as_root=""
-    [ "$(id -u)" -eq 0 ] || as_root=sudo
-    echo "Installing:$packages"
-    { $as_root apt-get update -qq && DEBIAN_FRONTEND=noninteractive $as_root apt-get install -y -qq $packages; } ||
-        skip "could not install$packages"
-fi
+. scripts/install-or-skip.sh
+install_or_skip
 
 # What runs the programs built: qemu-user with the cross compiler's libraries, or for 32-bit x86
 # that compiler's own dynamic loader, which needs no 32-bit libraries of the machine's.

@@ -54,14 +54,8 @@ if [ "$step" = test ]; then
     run_tests
     exit
 fi
-if [ -n "$packages" ]; then
-    command -v apt-get >/dev/null 2>&1 || skip "needs$packages (Debian's), and there is no apt-get here"
-    as_root=""
-    [ "$(id -u)" -eq 0 ] || as_root=sudo
-    echo "Installing:$packages"
-    { $as_root apt-get update -qq && DEBIAN_FRONTEND=noninteractive $as_root apt-get install -y -qq $packages; } ||
-        skip "could not install$packages"
-fi
+. scripts/install-or-skip.sh
+install_or_skip
 mkdir -p "$build"
 # A new prefix takes wine some seconds to make: made while the build compiles, and its server
 # ended with the build, however the build ends.
