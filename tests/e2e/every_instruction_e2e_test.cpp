@@ -581,6 +581,56 @@ TEST(EveryInstruction, SignalAtEachOfTheFilesWriteKeepsItsPromise) {
 // has stopped itself there, no byte of it reaches the terminal and its modes stay the shell's;
 // brought back (fg), it takes the terminal again and paints the whole screen, and the run ends
 // with the file whole and the shell's modes back. With SIGTTOU at its default and ignored.
+// The shell takes the foreground just as the program changes the terminal's modes, so that the
+// terminal refuses the change, and gives it back just after, before the program looks at whose
+// the foreground is: at each call that sets the modes, the program makes the change again (or
+// stops, to be brought back) and the run goes on whole, never ending as if the terminal had gone.
+TEST(EveryInstruction, ForegroundTakenAndGivenBackAroundEachModeChange) {
+#if !defined(__x86_64__)
+    GTEST_SKIP() << "the tracer's breakpoints and registers are x86-64's";
+#else
+    ProgramInstructions instructions;
+    ASSERT_TRUE(read_instructions({"terminal/terminal_calls.cpp", "terminal/terminal_modes.cpp"},
+                                  {"enter_raw_mode("}, &instructions));
+    const std::vector<std::uint64_t>& after_each = instructions.after_calls["tcsetattr"];
+    ASSERT_FALSE(after_each.empty()) << "no call that sets the modes among the instructions";
+    Script script = make_script();
+    std::vector<std::string> failures(after_each.size());
+    in_parallel(after_each.size(), [&](size_t index) {
+        auto after = std::find(instructions.addresses.begin(), instructions.addresses.end(), after_each[index]);
+        if (after == instructions.addresses.begin() || after == instructions.addresses.end()) {
+            failures[index] = "the call before " + hex(after_each[index]) + " is not among the instructions";
+            return;
+        }
+        TracePlan plan;
+        plan.script = &script.steps;
+        plan.watched = {*(after - 1), *after};  // the call itself, and the instruction it returns to
+        plan.watch_from = {0, 0};
+        plan.as_job = true;
+        plan.foreground_away_and_back = true;
+        TraceResult run;
+        std::string directory = make_temporary_directory();
+        trace_program(ORVANE_APPGEN_BINARY, instructions, plan, directory, &run);
+        std::string broken = run.error.empty() ? "" : run.error + "; ";
+        if (!run.foreground_taken || !run.foreground_given_back) {
+            broken += "the call was never made with the foreground away; ";
+        }
+        if (!WIFEXITED(run.status) || WEXITSTATUS(run.status) != 0) {
+            broken += "the run did not end well: wait status " + std::to_string(run.status) + "; ";
+        }
+        if (read_whole_file(directory + "/Smith.app") != worked_example_file) {
+            broken += "the file not whole; ";
+        }
+        if (!broken.empty()) {
+            failures[index] = "around the call before " + hex(after_each[index]) + ": " + broken;
+        }
+    });
+    for (const std::string& failure : failures) {
+        EXPECT_EQ(failure, "");
+    }
+#endif
+}
+
 TEST(EveryInstruction, SigstopAtEachLeavesNothingOnTheShellsTerminal) {
 #if !defined(__x86_64__)
     GTEST_SKIP() << "the tracer's breakpoints and registers are x86-64's";
@@ -603,13 +653,11 @@ TEST(EveryInstruction, SigstopAtEachLeavesNothingOnTheShellsTerminal) {
         TraceResult survey;
         std::string directory = make_temporary_directory();
         trace_program(ORVANE_APPGEN_BINARY, instructions, survey_plan, directory, &survey);
-        if (getenv("TRACE_DEBUG")) { fprintf(stderr, "survey done %s status %d\n", survey.error.c_str(), survey.status); }
         if (survey.error.rfind("ptrace: ", 0) == 0) {
             GTEST_SKIP() << "this system lets no test trace its own child (" << survey.error << ")";
         }
         ASSERT_EQ(survey.error, "");
         ASSERT_TRUE(WIFEXITED(survey.status) && WEXITSTATUS(survey.status) == 0) << "the traced job did not finish";
-        if (getenv("TRACE_ONE")) { stops.push_back({stops_in_each_phase(script, survey)[0], ttou_ignored}); break; }
         ASSERT_EQ(read_whole_file(directory + "/Smith.app"), worked_example_file);
         for (const StopPoint& point : stops_in_each_phase(script, survey, true)) {
             stops.push_back({point, ttou_ignored});

@@ -410,6 +410,9 @@ bool follow(pid_t pid, int master, const char* program, const ProgramInstruction
                     if (!tell_shell(shell, 'f')) {
                         result->error = "the shell did not answer";
                     }
+                } else if (plan.foreground_away_and_back && result->foreground_taken && !result->foreground_given_back) {
+                    // Stopped in the background before the second pass: the shell gives it back.
+                    result->foreground_given_back = tell_shell(shell, 'f');
                 } else {
                     kill(pid, SIGCONT);
                 }
@@ -465,6 +468,12 @@ bool follow(pid_t pid, int master, const char* program, const ProgramInstruction
         if (found != watched_index.end()) {
             result->passes[static_cast<size_t>(found->second)].push_back(waits_begun);
             result->pass_order[static_cast<size_t>(found->second)].push_back(passes_noted++);
+            if (plan.foreground_away_and_back && found->second == 0 && !result->foreground_taken) {
+                result->foreground_taken = tell_shell(shell, 'b');
+            } else if (plan.foreground_away_and_back && found->second == 1 && result->foreground_taken &&
+                       !result->foreground_given_back) {
+                result->foreground_given_back = tell_shell(shell, 'f');
+            }
             if (plan.stop_at_first_pass) {
                 // SIGSTOP here, before this instruction runs; nothing watched any more.
                 set_byte(pid, address, points.original[address]);
@@ -616,13 +625,14 @@ bool read_program_instructions(const char* program, const std::vector<std::strin
             } else if (!source_known) {
                 pending.push_back(address);
             }
-            // "call   ADDRESS <NAME(PARAMETERS)>": the function's name up to its parameters.
+            // "call   ADDRESS <NAME(PARAMETERS)>", or "<NAME@plt>" for the C library's: the
+            // function's name up to its parameters or its table.
             size_t call = line.find("call", colon);
             size_t name = line.find(" <", colon);
-            size_t parameters = line.find('(', name == std::string::npos ? line.size() : name);
+            size_t end = line.find_first_of("(@>", name == std::string::npos ? line.size() : name + 2);
             called.clear();
-            if (chosen && call != std::string::npos && name != std::string::npos && parameters != std::string::npos) {
-                called = line.substr(name + 2, parameters - name - 2);
+            if (chosen && call != std::string::npos && name != std::string::npos && end != std::string::npos) {
+                called = line.substr(name + 2, end - name - 2);
             }
         }
     }

@@ -62,6 +62,11 @@ struct TracePlan {
     // the keys after_stop are typed at once, the rest of the run untraced.
     bool stop_at_first_pass = false;
     const char* after_stop = "";
+    // For a job: at the first pass of the first watched address, before it runs, the shell takes
+    // the foreground (with its modes) and leaves the job running; at the first pass of the second
+    // after that, the shell gives it back (fg). A shell's race with the program, made certain.
+    bool foreground_away_and_back = false;
+
     int rows = 25;                    // the pseudo-terminal's size at the start
     int columns = 80;
 };
@@ -84,6 +89,9 @@ struct TraceResult {
     std::string written_in_background;
     bool modes_changed_in_background = false;
     bool taken_again_at_fg = false;
+    // For foreground_away_and_back: whether the shell took the foreground, and gave it back.
+    bool foreground_taken = false;
+    bool foreground_given_back = false;
     size_t output_at_fg = 0;
     termios initial_modes{};
     termios final_modes{};
