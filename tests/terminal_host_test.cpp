@@ -6,6 +6,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -17,6 +18,7 @@
 #include "terminal/key_table.h"
 #include "terminal/restore_record.h"
 #include "terminal/terminal_host.h"
+#include "terminal/terminal_output.h"
 #include "tests/deadlines.h"
 #include "tests/decoded_keys.h"
 
@@ -109,6 +111,33 @@ TEST_F(TerminalHostPair, EachHandBackIsMadeInTheSlotNotPublished) {
     for (int slot : {0, 1}) {
         EXPECT_EQ(bytes(slot).substr(bytes(slot).size() - 5), "\x1b[?7h") << "slot " << slot;
     }
+    terminal_host_close(&host, &screen);
+}
+
+// A window measured anew (after a continue, or a change of its size) has its hand-back at once,
+// not at the next frame: a signal before that frame puts the cursor below the screen as the
+// window is now. Twenty rows shown, the window then ten rows tall: the last row, and a new line.
+TEST_F(TerminalHostPair, WindowMeasuredAnewHasItsHandBackAtOnce) {
+    winsize size{};
+    size.ws_row = screen_rows;
+    size.ws_col = screen_columns;
+    ASSERT_EQ(ioctl(master, TIOCSWINSZ, &size), 0);
+    ConsoleScreen screen{};
+    ASSERT_TRUE(terminal_host_open(&host, slave, STDERR_FILENO));
+    screen.cells[19][0].character = 'X';  // row 20 the last
+    screen.changed_rows = all_rows_changed;
+    terminal_host_flush(&host, &screen);
+    const TerminalRestoreRecord& state = terminal_restore_record;
+    auto published = [&state] {
+        int slot = state.hand_back_slot.load();
+        return std::string(state.hand_back[slot].bytes, static_cast<size_t>(state.hand_back[slot].length));
+    };
+    ASSERT_NE(published().find("\x1b[21H\x1b[J"), std::string::npos) << "below the frame sent";
+    size.ws_row = 10;
+    ASSERT_EQ(ioctl(master, TIOCSWINSZ, &size), 0);
+    measure_window(&host);
+    EXPECT_NE(published().find("\x1b[10H\r\n"), std::string::npos) << "the window's last row, then a new line";
+    EXPECT_EQ(published().find("\x1b[21H"), std::string::npos) << "a row the window no longer has";
     terminal_host_close(&host, &screen);
 }
 
