@@ -44,7 +44,7 @@ int main(int argument_count, char** arguments) {
     HANDLE output = open_console(L"CONOUT$");
     HANDLE wake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     if (input == INVALID_HANDLE_VALUE || output == INVALID_HANDLE_VALUE || wake == nullptr ||
-        !windows_console_open(&host, system_console_calls(), input, output, wake) || !control_handler_start(&host)) {
+        !windows_console_open(&host, system_console_calls(), input, output, wake)) {
         return say_no_console();
     }
     console_start(&console, windows_console_device(&host));

@@ -57,8 +57,9 @@ bool windows_console_open(WindowsConsole* console, const ConsoleCalls* calls, HA
     console->output_code_page = calls->get_output_code_page();
     console->cursor_at = info.dwCursorPosition;
     console->cursor_visible = console->cursor.bVisible != FALSE;
+    // The handler first, under the lock: an event from the first change on puts the console back.
     console_lock();
-    bool taken = calls->set_mode(input, program_input_mode(console->input_mode)) != FALSE;
+    bool taken = control_handler_start(console) && calls->set_mode(input, program_input_mode(console->input_mode)) != FALSE;
     if (taken) {
         calls->set_output_code_page(CP_UTF8);
     }

@@ -6,8 +6,9 @@
 
 // Takes the console on input and output (its CONIN$ and CONOUT$, whatever standard input and
 // output are): the caller's modes, cursor, attribute and output code page saved, then key
-// records without the console's own line editing, echo or Ctrl-C, and names written as UTF-8.
-// False, with nothing changed, when either is not a console (GetLastError says why).
+// records without the console's own line editing, echo or Ctrl-C, and names written as UTF-8;
+// the control handler in place before the first change. False, with nothing changed, when
+// either is not a console (GetLastError says why).
 bool windows_console_open(WindowsConsole* console, const ConsoleCalls* calls, HANDLE input, HANDLE output, HANDLE wake);
 
 // The console device that reads keys from and shows the screen on this host.

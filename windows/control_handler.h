@@ -5,7 +5,7 @@
 
 #include "windows/console_record.h"
 
-// The handler, for the console; from here on it may end the program.
+// The handler, for the console; from here on it may end the program. For windows_console_open.
 bool control_handler_start(WindowsConsole* console);
 
 // The console's one lock: whoever holds it may change the console, and the handler ends the

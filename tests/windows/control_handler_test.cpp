@@ -16,8 +16,7 @@ WindowsConsole handled{};
 // Windows runs it.
 [[noreturn]] void event_while_the_file_is_written(DWORD event) {
     FakeConsole* fake = fake_console_reset(80, 25, SMALL_RECT{0, 0, 79, 24}, 0x07);
-    if (!windows_console_open(&handled, fake_console_calls(), fake_input, fake_output, nullptr) ||
-        !control_handler_start(&handled)) {
+    if (!windows_console_open(&handled, fake_console_calls(), fake_input, fake_output, nullptr)) {
         std::exit(2);
     }
     fake->tell_code_page = true;
