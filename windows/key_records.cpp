@@ -138,11 +138,14 @@ bool keystroke_of_record(const KEY_EVENT_RECORD& record, KeyStroke* key) {
                                  : 0;
         return typed != 0 && alt_keystroke(typed, key);
     }
+    if (shift == KeyShift::ctrl && record.wVirtualKeyCode >= 'A' && record.wVirtualKeyCode <= 'Z') {
+        // The letter's own scan code: Ctrl-H, Ctrl-I and Ctrl-M are not Backspace, Tab and Enter,
+        // as a terminal's bytes must leave them.
+        std::uint8_t letter = static_cast<std::uint8_t>(record.wVirtualKeyCode);
+        *key = KeyStroke{static_cast<std::uint8_t>(letter - 'A' + 1), byte_keystroke(letter).scan};
+        return true;
+    }
     if (shift == KeyShift::ctrl && character == 0) {
-        if (record.wVirtualKeyCode >= 'A' && record.wVirtualKeyCode <= 'Z') {
-            *key = byte_keystroke(static_cast<std::uint8_t>(record.wVirtualKeyCode - 'A' + 1));
-            return true;
-        }
         for (const ControlKey& control : control_keys) {
             if (control.virtual_key == record.wVirtualKeyCode) {
                 *key = byte_keystroke(control.byte);
