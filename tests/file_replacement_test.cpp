@@ -144,6 +144,21 @@ TEST_F(FileReplacement, HardLinksStayLinkedAndSeeTheNewContent) {
     EXPECT_EQ(list_files("."), "Other.app Smith.app");
 }
 
+// A file only its owner may read, with a second name, is rewritten beside a copy of its old
+// content that is as private as it is, whatever the umask would give a new file.
+TEST_F(FileReplacement, PrivateFileWithASecondNameIsRewrittenBesideAPrivateCopy) {
+    write_old("Smith.app", "an old application, for its owner's eyes alone");
+    ASSERT_EQ(chmod("Smith.app", 0600), 0);
+    ASSERT_EQ(link("Smith.app", "Other.app"), 0);
+    mode_t caller_umask = umask(022);
+    Replacement replacement = replace();
+    umask(caller_umask);
+    EXPECT_EQ(replacement.result, ReplaceResult::written);
+    EXPECT_EQ(read_whole_file("Other.app"), new_content);
+    EXPECT_EQ(status_of("Smith.app").st_mode & 07777, 0600u);
+    EXPECT_EQ(list_files("."), "Other.app Smith.app");
+}
+
 // A user's own file that they may write but not read, with nothing a renamed copy would lose,
 // needs no copy of its content: it is replaced as any other, and keeps its mode.
 TEST_F(FileReplacement, OwnWriteOnlyFileIsReplaced) {

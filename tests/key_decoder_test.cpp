@@ -271,6 +271,18 @@ INSTANTIATE_TEST_SUITE_P(KeyDecoder, Decode, testing::ValuesIn(decode_cases),
 
 // A string or sequence left unfinished when the time runs out ends there: the keys typed after it
 // arrive whole.
+// Alt with a letter, as a terminal sends it (ESC and the letter), in either case: no character
+// and the letter's scan code, as the PC gives Alt with the letter whatever Shift is doing.
+TEST(KeyDecoder, AltWithEveryLetterOfEitherCase) {
+    for (char letter = 'a'; letter <= 'z'; ++letter) {
+        for (char typed : {letter, static_cast<char>(letter - 'a' + 'A')}) {
+            KeyStroke expected{0, byte_keystroke(static_cast<std::uint8_t>(letter)).scan};
+            EXPECT_EQ(describe_keys(decode_chunks({std::string("\x1b") + typed})), describe_keys({expected}))
+                << "Alt-" << typed;
+        }
+    }
+}
+
 TEST(KeyDecoder, TimeoutEndsWhatWasBeingSkipped) {
     const std::vector<std::string> cases[] = {
         {"\x1b]" + std::string(300, 'x'), "", "b"},
