@@ -171,6 +171,9 @@ const DecodeCase decode_cases[] = {
     {"\x1b[1;5;7A", {}},
     {"\x1b[1:2A", {}},
     {"\x1b[ q", {}},
+    // With an intermediate byte, even before a key's final byte: no key's sequence has one there.
+    {"\x1b[1 A", {}},
+    {"\x1b[2 ~" "a", {{'a', 0x1E}}},
     {"\x1bOz", {}},
     {"\x1b[[Z", {}},
     // rxvt's Shift-Right, and Meta taken as Alt.

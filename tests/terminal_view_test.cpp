@@ -296,6 +296,25 @@ TEST_F(Renderer, FramePiecesEndBetweenSequencesAndCharacters) {
 
 // A move of the cursor alone is sent in its fewest bytes: one step right as CUF with its
 // parameter left out (ECMA-48 8.3.20: the default is 1), one step left as a backspace.
+// Between the cursor and the next cell that changed, unchanged one-byte cells are sent again
+// only where that costs no more than stepping over them.
+TEST_F(Renderer, GapIsSentAgainOnlyWhereThatIsNoLongerThanAStep) {
+    console_goto(&console, 1, 5);
+    for (int column = 1; column <= screen_columns; ++column) {
+        console_put_char(&console, 'a');
+    }
+    flush();
+    for (int gap = 1; gap <= 8; ++gap) {
+        console_goto(&console, 10, 5);
+        flush();
+        console_goto(&console, static_cast<std::int16_t>(10 + gap), 5);
+        console_put_char(&console, static_cast<std::uint8_t>('b' + gap));
+        std::string sent = flush();
+        EXPECT_EQ(sent.size(), static_cast<size_t>(std::min(gap, cursor_step_length(gap)) + 1)) << "a gap of " << gap;
+        expect_terminal_shows_model();
+    }
+}
+
 TEST_F(Renderer, OneStepOfTheCursorIsSentInItsFewestBytes) {
     // A row of glyphs of three bytes each in colours other than the last drawn, so that drawing a
     // cell again costs more than stepping over it.
