@@ -716,9 +716,12 @@ TEST_F(ReplacementCalls, CopyTakenAwayMeanwhileIsNeverSaidToBeKept) {
     const struct {
         const char* when;
         int failing_flushes;  // of Smith.app after its cut: 0 none, 1 the new content's, 2 the put-back's too
-        int no_room_beside;  // and no file can be made beside it either: 0 there is, 1 none opens, 2 its write fails
+        // and no file can be made beside it either: 0 there is, 1 none opens, 2 its write fails, 3
+        // every name for it is taken
+        int no_room_beside;
     } whens[] = {{"written", 0, 0}, {"put back", 1, 0}, {"not put back", 2, 0},
-                 {"not put back, no room beside", 2, 1}, {"not put back, the copy beside cut short", 2, 2}};
+                 {"not put back, no room beside", 2, 1}, {"not put back, the copy beside cut short", 2, 2},
+                 {"not put back, every name beside taken", 2, 3}};
     for (const auto& when : whens) {
         for (bool replaced : {false, true}) {
             std::string context = std::string(when.when) + (replaced ? ", NAME~ replaced" : ", NAME~ removed");
@@ -737,8 +740,8 @@ TEST_F(ReplacementCalls, CopyTakenAwayMeanwhileIsNeverSaidToBeKept) {
             planned_open = calls.open;
             calls.open = [](const char* path, int flags, mode_t mode) {
                 bool beside = std::strncmp(path, "Smith.app~", 10) == 0 && path[10] != '\0';
-                if (no_room == 1 && beside) {
-                    errno = ENOSPC;
+                if ((no_room == 1 || no_room == 3) && beside) {
+                    errno = no_room == 1 ? ENOSPC : EEXIST;
                     return -1;
                 }
                 int fd = planned_open(path, flags, mode);
