@@ -60,23 +60,6 @@ bool is_device_name(const wchar_t* name) {
     return false;
 }
 
-}  // namespace
-
-bool windows_name_allowed(const wchar_t* name) {
-    if (name[0] == L'\0' || is_device_name(name)) {
-        return false;
-    }
-    size_t length = 0;
-    for (; name[length] != L'\0'; ++length) {
-        if (name[length] < 0x20 || std::wcschr(L"<>:\"/\\|?*", name[length]) != nullptr) {
-            return false;
-        }
-    }
-    return name[length - 1] != L'.' && name[length - 1] != L' ';
-}
-
-namespace {
-
 struct Paths {
     wchar_t name[name_room];
     wchar_t temporary[name_room];  // .NAME.NNNNNN
@@ -139,7 +122,8 @@ bool copy_content(const FileCalls* calls, HANDLE from, HANDLE to) {
 
 // The file's new content from its first byte, on the drive.
 bool rewrite(const FileCalls* calls, HANDLE file, const char* content, size_t length) {
-    return calls->rewind(file) && calls->cut_here(file) && write_all(calls, file, content, length) && calls->flush(file);
+    return calls->rewind(file) && calls->cut_here(file) && write_all(calls, file, content, length) &&
+           calls->flush(file);
 }
 
 Replacement failed(Replacement replacement, ReplaceResult result, int error) {
@@ -158,7 +142,8 @@ Replacement rewrite_in_place(const Paths* paths, const char* content, size_t len
     if (file.handle == INVALID_HANDLE_VALUE) {
         return failed(replacement, ReplaceResult::not_opened, error_of(calls->last_error()));
     }
-    ScopedHandle kept(calls, calls->create(paths->kept, GENERIC_READ | GENERIC_WRITE, 0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL));
+    ScopedHandle kept(calls,
+                      calls->create(paths->kept, GENERIC_READ | GENERIC_WRITE, 0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL));
     if (kept.handle == INVALID_HANDLE_VALUE) {
         DWORD error = calls->last_error();
         if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) {
@@ -220,7 +205,8 @@ HANDLE create_beside(const FileCalls* calls, const wchar_t* name, bool backup, w
 // The new content in a temporary beside the file, on the drive, then under the name: by
 // ReplaceFileW over an old file (which is left meanwhile under NAME~NNNNNN, a name taken first
 // so that nothing else of that name is lost), by MoveFileExW for a new name.
-Replacement replace_by_temporary(Paths* paths, bool old_file, const char* content, size_t length, const FileCalls* calls) {
+Replacement replace_by_temporary(Paths* paths, bool old_file, const char* content, size_t length,
+                                 const FileCalls* calls) {
     Replacement replacement{};
     unsigned long number = 0;
     ScopedHandle temporary(calls, create_beside(calls, paths->name, false, paths->temporary, &number));
@@ -229,7 +215,8 @@ Replacement replace_by_temporary(Paths* paths, bool old_file, const char* conten
         return failed(replacement, error == ERROR_FILE_EXISTS ? ReplaceResult::not_written : ReplaceResult::not_opened,
                       error_of(error));
     }
-    if (!write_all(calls, temporary.handle, content, length) || !calls->flush(temporary.handle) || !close_now(&temporary)) {
+    if (!write_all(calls, temporary.handle, content, length) || !calls->flush(temporary.handle) ||
+        !close_now(&temporary)) {
         int error = error_of(calls->last_error());
         close_now(&temporary);
         calls->remove(paths->temporary);
@@ -271,6 +258,19 @@ Replacement replace_by_temporary(Paths* paths, bool old_file, const char* conten
 }
 
 }  // namespace
+
+bool windows_name_allowed(const wchar_t* name) {
+    if (name[0] == L'\0' || is_device_name(name)) {
+        return false;
+    }
+    size_t length = 0;
+    for (; name[length] != L'\0'; ++length) {
+        if (name[length] < 0x20 || std::wcschr(L"<>:\"/\\|?*", name[length]) != nullptr) {
+            return false;
+        }
+    }
+    return name[length - 1] != L'.' && name[length - 1] != L' ';
+}
 
 Replacement replace_file(const char* name, const char* content, size_t length, const FileCalls* calls) {
     Replacement replacement{};

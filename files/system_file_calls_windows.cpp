@@ -6,9 +6,13 @@ namespace {
 HANDLE create(const wchar_t* name, DWORD access, DWORD share, DWORD disposition, DWORD flags) {
     return CreateFileW(name, access, share, nullptr, disposition, flags, nullptr);
 }
-BOOL information(HANDLE file, BY_HANDLE_FILE_INFORMATION* information) { return GetFileInformationByHandle(file, information); }
+BOOL information(HANDLE file, BY_HANDLE_FILE_INFORMATION* information) {
+    return GetFileInformationByHandle(file, information);
+}
 BOOL read(HANDLE file, void* bytes, DWORD count, DWORD* done) { return ReadFile(file, bytes, count, done, nullptr); }
-BOOL write(HANDLE file, const void* bytes, DWORD count, DWORD* done) { return WriteFile(file, bytes, count, done, nullptr); }
+BOOL write(HANDLE file, const void* bytes, DWORD count, DWORD* done) {
+    return WriteFile(file, bytes, count, done, nullptr);
+}
 BOOL rewind(HANDLE file) { return SetFilePointerEx(file, LARGE_INTEGER{}, nullptr, FILE_BEGIN); }
 BOOL cut_here(HANDLE file) { return SetEndOfFile(file); }
 BOOL flush(HANDLE file) { return FlushFileBuffers(file); }

@@ -204,24 +204,27 @@ int write_application_file(Console* console, ApplicationRecord* record, LineOutp
     int notes = written ? outputs.standard_error : outputs.standard_output;
     char copy_name[host_name_capacity];
     host_name_of(record->file_name, copy_name, outputs.calls->is_terminal(notes) == 1);
+    auto note = [&outputs, notes](std::initializer_list<const char*> parts) {
+        write_line(outputs.calls, notes, parts);
+    };
     if (replacement.copy == KeptCopy::kept) {
-        write_line(outputs.calls, notes, {"The old content is kept in ", copy_name, kept_copy_suffix, "."});
+        note({"The old content is kept in ", copy_name, kept_copy_suffix, "."});
     } else if (replacement.copy == KeptCopy::replaced) {
-        write_line(outputs.calls, notes, {copy_name, kept_copy_suffix, " is no longer this run's copy of the old content, and is left as it is."});
+        note({copy_name, kept_copy_suffix, " is no longer this run's copy of the old content, and is left as it is."});
     } else if (replacement.copy == KeptCopy::taken_away) {
-        write_line(outputs.calls, notes, {copy_name, kept_copy_suffix, ", this run's copy of the old content, was removed by another program."});
+        note({copy_name, kept_copy_suffix, ", this run's copy of the old content, was removed by another program."});
     }
     if (replacement.kept_beside >= 0) {
         char number[24];
         std::snprintf(number, sizeof number, "%06ld", replacement.kept_beside);
-        write_line(outputs.calls, notes, {"The old content is kept in ", copy_name, kept_copy_suffix, number, "."});
+        note({"The old content is kept in ", copy_name, kept_copy_suffix, number, "."});
     } else if (replacement.content_lost) {
-        write_line(outputs.calls, notes, {"The old content of ", copy_name, " could not be kept: nothing more could be written beside it."});
+        note({"The old content of ", copy_name, " could not be kept: nothing more could be written beside it."});
     }
     if (replacement.standing_copy == StandingCopy::earlier_copy) {
-        write_line(outputs.calls, notes, {copy_name, kept_copy_suffix, ", an earlier copy of the file, is left as it is."});
+        note({copy_name, kept_copy_suffix, ", an earlier copy of the file, is left as it is."});
     } else if (replacement.standing_copy == StandingCopy::same_file) {
-        write_line(outputs.calls, notes, {copy_name, kept_copy_suffix, ", another name of the file itself, is left as it is."});
+        note({copy_name, kept_copy_suffix, ", another name of the file itself, is left as it is."});
     }
     return written ? exit_status_done : exit_status_file_not_written;
 }

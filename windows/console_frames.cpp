@@ -76,7 +76,8 @@ void send_console_frame(WindowsConsole* console, ConsoleScreen* screen) {
     }
     bool inside = screen->column <= columns && screen->row <= rows;
     bool visible = screen->cursor_visible && inside;
-    COORD at{static_cast<SHORT>(console->origin.X + screen->column - 1), static_cast<SHORT>(console->origin.Y + screen->row - 1)};
+    COORD at{static_cast<SHORT>(console->origin.X + screen->column - 1),
+             static_cast<SHORT>(console->origin.Y + screen->row - 1)};
     if (visible && (at.X != console->cursor_at.X || at.Y != console->cursor_at.Y)) {
         console->calls->set_cursor_position(console->output, at);
         console->cursor_at = at;

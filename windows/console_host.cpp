@@ -17,13 +17,14 @@ void release_on(void* context, ConsoleScreen* screen) {
     windows_console_release_for_output(static_cast<WindowsConsole*>(context), screen);
 }
 
-// The row below the screen's last that shows anything, at the window's left: where the caller's
-// next line goes.
-void put_cursor_below(WindowsConsole* console, const ConsoleScreen* screen) {
-    int below = console_last_row_showing(screen);
+// The row below last_row, at the window's left, or the window's last row: where the caller's next
+// line goes.
+void put_cursor_below(WindowsConsole* console, int last_row) {
+    int below = last_row;
     int rows = console->rows < screen_rows ? console->rows : screen_rows;
     below = below < rows ? below : rows;
-    console->calls->set_cursor_position(console->output, COORD{console->origin.X, static_cast<SHORT>(console->origin.Y + below)});
+    COORD at{console->origin.X, static_cast<SHORT>(console->origin.Y + below)};
+    console->calls->set_cursor_position(console->output, at);
 }
 
 void hand_back(WindowsConsole* console) {
@@ -42,7 +43,8 @@ void hand_back(WindowsConsole* console) {
 
 }  // namespace
 
-bool windows_console_open(WindowsConsole* console, const ConsoleCalls* calls, HANDLE input, HANDLE output, HANDLE wake) {
+bool windows_console_open(WindowsConsole* console, const ConsoleCalls* calls, HANDLE input, HANDLE output,
+                          HANDLE wake) {
     *console = WindowsConsole{};
     console->calls = calls;
     console->input = input;
@@ -59,7 +61,8 @@ bool windows_console_open(WindowsConsole* console, const ConsoleCalls* calls, HA
     console->cursor_visible = console->cursor.bVisible != FALSE;
     // The handler first, under the lock: an event from the first change on puts the console back.
     console_lock();
-    bool taken = control_handler_start(console) && calls->set_mode(input, program_input_mode(console->input_mode)) != FALSE;
+    bool taken = control_handler_start(console) &&
+                 calls->set_mode(input, program_input_mode(console->input_mode)) != FALSE;
     if (taken) {
         calls->set_output_code_page(CP_UTF8);
     }
@@ -109,7 +112,7 @@ KeyStroke windows_console_read_key(WindowsConsole* console, ConsoleScreen* scree
 void windows_console_release_for_output(WindowsConsole* console, ConsoleScreen* screen) {
     console_lock();
     send_console_frame(console, screen);
-    put_cursor_below(console, screen);
+    put_cursor_below(console, console_last_row_showing(screen));
     hand_back(console);
     console->released = true;
     console_unlock();
@@ -119,17 +122,16 @@ void windows_console_close(WindowsConsole* console, ConsoleScreen* screen) {
     console_lock();
     if (!console->released) {
         send_console_frame(console, screen);
-        put_cursor_below(console, screen);
+        put_cursor_below(console, console_last_row_showing(screen));
+        console->released = true;
     }
-    hand_back(console);
-    console->calls->set_output_code_page(console->output_code_page);
+    windows_console_restore(console);
     console_unlock();
 }
 
 void windows_console_restore(WindowsConsole* console) {
     if (!console->released) {
-        COORD below{console->origin.X, static_cast<SHORT>(console->origin.Y + (console->rows < screen_rows ? console->rows : screen_rows))};
-        console->calls->set_cursor_position(console->output, below);
+        put_cursor_below(console, screen_rows);
     }
     hand_back(console);
     console->calls->set_output_code_page(console->output_code_page);

@@ -31,5 +31,7 @@ struct WindowsConsole {
     // A key record's repeats, given one at a time.
     KeyStroke repeated;
     int repeats;
-    bool released;  // handed over for lines on standard output: the caller's modes are back
+    // Handed over, for lines on standard output or at the close: the cursor placed, the caller's
+    // modes back.
+    bool released;
 };

@@ -37,9 +37,17 @@ struct EditingKey {
 
 constexpr EditingKey editing_keys[] = {
     {VK_ESCAPE, {{0x1B, 0x01}, {0x1B, 0x01}, {0x1B, 0x01}, {0x00, 0x01}}},
-    {VK_BACK, {{code_backspace, scan_backspace}, {code_backspace, scan_backspace}, {0x7F, scan_backspace}, {0x00, scan_backspace}}},
+    {VK_BACK,
+     {{code_backspace, scan_backspace},
+      {code_backspace, scan_backspace},
+      {0x7F, scan_backspace},
+      {0x00, scan_backspace}}},
     {VK_RETURN, {{code_enter, scan_enter}, {code_enter, scan_enter}, {code_line_feed, scan_enter}, {0x00, scan_enter}}},
-    {VK_TAB, {{0x09, 0x0F}, pc_keystroke(PcKey::back_tab, KeyShift::shift), pc_keystroke(PcKey::back_tab, KeyShift::ctrl), {0x00, 0x0F}}},
+    {VK_TAB,
+     {{0x09, 0x0F},
+      pc_keystroke(PcKey::back_tab, KeyShift::shift),
+      pc_keystroke(PcKey::back_tab, KeyShift::ctrl),
+      {0x00, 0x0F}}},
 };
 
 // Ctrl with a key whose record carries no character: the control byte it types on a PC.

@@ -5,7 +5,9 @@ namespace {
 
 BOOL get_mode(HANDLE console, DWORD* mode) { return GetConsoleMode(console, mode); }
 BOOL set_mode(HANDLE console, DWORD mode) { return SetConsoleMode(console, mode); }
-BOOL get_buffer_info(HANDLE output, CONSOLE_SCREEN_BUFFER_INFO* info) { return GetConsoleScreenBufferInfo(output, info); }
+BOOL get_buffer_info(HANDLE output, CONSOLE_SCREEN_BUFFER_INFO* info) {
+    return GetConsoleScreenBufferInfo(output, info);
+}
 BOOL get_cursor_info(HANDLE output, CONSOLE_CURSOR_INFO* info) { return GetConsoleCursorInfo(output, info); }
 BOOL set_cursor_info(HANDLE output, const CONSOLE_CURSOR_INFO* info) { return SetConsoleCursorInfo(output, info); }
 BOOL set_cursor_position(HANDLE output, COORD position) { return SetConsoleCursorPosition(output, position); }
