@@ -29,7 +29,7 @@ MAKEFLAGS += --no-print-directory
 
 .PHONY: all run test check build-native check-native test-native posix-only build-sanitized check-sanitized test-sanitized \
         build-32-bit check-32-bit test-32-bit build-windows check-windows test-windows windows package-windows \
-        test-cross bench fuzz install uninstall package packages clean
+        test-cross bench fuzz install uninstall package packages cross-packages clean
 
 all:
 	sh scripts/install-packages.sh build
@@ -56,12 +56,18 @@ run: all
 packages:
 	sh scripts/install-packages.sh test
 
+# What the 32-bit and Windows builds lack, installed one after the other before they run beside
+# each other: two apt-get at once would find the package lists locked, and a build be skipped.
+cross-packages:
+	NATIVE_BUILD=$(BUILD) CROSS_BUILD=$(CROSS_BUILD) sh scripts/test-cross.sh i686 --skip-if-missing install
+	NATIVE_BUILD=$(BUILD) WINDOWS_BUILD=$(WINDOWS_BUILD) sh scripts/test-windows.sh --skip-if-missing install
+
 # Warnings are errors here alone, never in a user's or packager's build. The three builds and the
 # POSIX-only compile share one job limit, so that no core idles while a build waits; the native
 # build's tests run as soon as it is built, beside the other builds (much of their time is spent
 # waiting on terminals), and the other builds' tests once all are built; each step's lines come
 # out together.
-test: packages
+test: packages cross-packages
 	$(MAKE) --output-sync=target -j $(JOBS) test-native build-sanitized build-32-bit build-windows posix-only
 	$(MAKE) --output-sync=target check-sanitized check-32-bit check-windows
 

@@ -5,8 +5,9 @@
 # native build's end-to-end test (NATIVE_BUILD, build by default), in CROSS_BUILD/ARCH
 # (build-cross by default). ARCH: i686 (32-bit x86, run natively on x86-64), armhf, arm64 or s390x.
 # With --skip-if-missing, a machine that cannot have the compiler says so and succeeds. STEP:
-# build (install what is missing, configure, build), test (run the tests of that build), or
-# both (the default). Run by make with its job server, the build takes its share of make's jobs.
+# install (what is missing, alone: one apt-get at a time, before the builds run beside each other),
+# build (install what is missing, configure, build), test (run the tests of that build), or both
+# (the default). Run by make with its job server, the build takes its share of make's jobs.
 set -eu
 arch=$1
 skip_if_missing=${2:-}
@@ -51,6 +52,7 @@ if [ "$step" = test ]; then
 fi
 . scripts/install-or-skip.sh
 install_or_skip
+[ "$step" != install ] || exit 0
 
 # What runs the programs built: qemu-user with the cross compiler's libraries, or for 32-bit x86
 # that compiler's own dynamic loader, which needs no 32-bit libraries of the machine's.

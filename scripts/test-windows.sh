@@ -4,7 +4,8 @@
 # by the native build's test of it (NATIVE_BUILD, build by default). In WINDOWS_BUILD
 # (build-windows by default), with wine's prefix inside it and one wine server for the run, ended
 # by the run. With --skip-if-missing, a machine that cannot have MinGW-w64 or wine says so and
-# succeeds. STEP: build (install what is missing, configure, build, ready the prefix), test, or
+# succeeds. STEP: install (what is missing, alone: one apt-get at a time, before the builds run
+# beside each other), build (install what is missing, configure, build, ready the prefix), test, or
 # both (the default). Run by make with its job server, the build takes its share of make's jobs.
 set -eu
 skip_if_missing=${1:-}
@@ -56,6 +57,7 @@ if [ "$step" = test ]; then
 fi
 . scripts/install-or-skip.sh
 install_or_skip
+[ "$step" != install ] || exit 0
 mkdir -p "$build"
 # A new prefix takes wine some seconds to make: made while the build compiles, and its server
 # ended with the build, however the build ends.
