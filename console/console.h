@@ -2,6 +2,7 @@
 #pragma once
 
 #include "console/console_types.h"
+#include "seam/host_seam.h"
 
 struct ConsoleCell {
     std::uint8_t character;
@@ -25,15 +26,6 @@ struct ConsoleScreen {
 };
 
 constexpr std::uint32_t all_rows_changed = (1u << screen_rows) - 1;
-
-// Where keys come from and where the screen goes: the terminal host, or a test's script.
-struct ConsoleDevice {
-    // Shows the screen, then waits for one key.
-    KeyStroke (*read_key)(void* context, ConsoleScreen* screen);
-    // Shows the screen and readies the terminal for lines on standard output.
-    void (*release_for_output)(void* context, ConsoleScreen* screen);
-    void* context;
-};
 
 struct Console {
     ConsoleScreen screen;

@@ -7,7 +7,7 @@
 #include <initializer_list>
 
 #include "console/cp437_glyphs.h"
-#include "console/exit_statuses.h"
+#include "seam/exit_statuses.h"
 
 namespace {
 

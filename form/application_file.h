@@ -3,8 +3,8 @@
 
 #include "console/console.h"
 #include "form/application_record.h"
-#include "files/file_replacement.h"
-#include "files/write_loop.h"
+#include "seam/host_seam.h"
+#include "seam/write_loop.h"
 
 // Where the stage's lines go: the file's name, and an error's lines with what stays beside the
 // file, to standard output; on a success that holds the name alone, and the notes go to standard
@@ -13,16 +13,6 @@ struct LineOutputs {
     int standard_output;
     int standard_error;
     const OutputCalls* calls;
-};
-
-// What the host does while the file is written, so that nothing interrupts it halfway: from the
-// hand-over on, a standard output that cannot take a line (its reader gone, a size limit) is a
-// failed write rather than an end; and from before the file's name until the file is in place,
-// whatever would end the program waits (hold, then release).
-struct FileWriteHolds {
-    void (*fail_writes_to_output)();
-    void (*hold)();
-    void (*release)();
 };
 
 // Clears the screen, prints the file name on standard output and writes the file in the current

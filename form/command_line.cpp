@@ -7,7 +7,7 @@
 #include <iterator>
 #include <string>
 
-#include "console/exit_statuses.h"
+#include "seam/exit_statuses.h"
 #include "form/capability_checklist.h"
 #include "form/capability_table.h"
 #include "form/count_words.h"

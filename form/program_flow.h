@@ -2,7 +2,7 @@
 #pragma once
 
 #include "console/console.h"
-#include "console/exit_statuses.h"
+#include "seam/exit_statuses.h"
 #include "form/application_file.h"
 
 // The application file goes through calls, under the host's holds; its lines to outputs.

@@ -1,6 +1,6 @@
 // Fuzzes the console model and its renderer: arbitrary operations, then a frame for a terminal of
 // any size, never erasing under a coloured background.
-#include "terminal/terminal_view.h"
+#include "unix/terminal_view.h"
 #include "fuzz/fuzz_console.h"
 #include "fuzz/fuzz_target.h"
 #include "tests/erase_watch.h"

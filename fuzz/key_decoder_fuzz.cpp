@@ -1,5 +1,5 @@
 // Fuzzes the key decoder: arbitrary bytes in arbitrary splits, with timeouts between some reads.
-#include "terminal/key_decoder.h"
+#include "unix/key_decoder.h"
 #include "fuzz/fuzz_target.h"
 
 namespace {

@@ -6,11 +6,8 @@
 set -eu
 cxx=${CXX:-c++}
 failed=0
-# The Windows host's files (windows/, *_windows.cpp) are Windows' alone.
-for source in console/*.cpp fields/*.cpp files/*.cpp form/*.cpp signals/*.cpp terminal/*.cpp; do
-    case $source in
-    *_windows.cpp) continue ;;
-    esac
+# The core, the Unix host and its entry; the Windows host (windows/) is Windows' alone.
+for source in console/*.cpp fields/*.cpp form/*.cpp seam/*.cpp unix/*.cpp entries/unix_main.cpp; do
     "$cxx" -std=c++17 -fsyntax-only -I. -U_GNU_SOURCE -D_POSIX_C_SOURCE=200809L -D_XOPEN_SOURCE=700 \
         -D_FILE_OFFSET_BITS=64 -DORVANE_VERSION='"posix-check"' -Wall -Wextra -Werror "$source" || failed=1
 done

@@ -14,8 +14,8 @@
 
 #include "form/application_file.h"
 #include "form/form_colours.h"
-#include "files/system_file_calls.h"
-#include "signals/signal_handlers.h"
+#include "unix/system_file_calls.h"
+#include "unix/event_handlers.h"
 #include "tests/deadlines.h"
 #include "tests/reference_glyphs.h"
 #include "tests/temporary_files.h"

@@ -5,14 +5,14 @@
 #include <iterator>
 #include <string>
 
-#include "console/exit_statuses.h"
+#include "seam/exit_statuses.h"
 #include "form/capability_checklist.h"
 #include "form/capability_table.h"
 #include "form/command_line.h"
 #include "form/count_words.h"
 #include "form/question_table.h"
 #include "form/title_menu.h"
-#include "terminal/terminal_host.h"
+#include "unix/console_host.h"
 
 namespace {
 

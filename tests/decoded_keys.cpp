@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "terminal/key_decoder.h"
+#include "unix/key_decoder.h"
 
 std::vector<KeyStroke> decode_chunks(const std::vector<std::string>& chunks) {
     std::vector<KeyStroke> keys;

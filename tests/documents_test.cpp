@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "console/exit_statuses.h"
+#include "seam/exit_statuses.h"
 #include "console/pc_colour_names.h"
 #include "console/screen_helpers.h"
 #include "form/capability_checklist.h"
@@ -20,12 +20,12 @@
 #include "form/form_colours.h"
 #include "form/question_table.h"
 #include "form/title_menu.h"
-#include "terminal/key_decoder.h"
+#include "unix/key_decoder.h"
 
 namespace {
 
 constexpr char capability_home[] = "form/capability_table.h";
-constexpr char status_home[] = "console/exit_statuses.h";
+constexpr char status_home[] = "seam/exit_statuses.h";
 constexpr char bar_home[] = "field_bar_attribute in console/screen_helpers.h";
 constexpr char colour_home[] = "form/form_colours.h";
 constexpr char question_home[] = "form/question_table.h";
@@ -228,7 +228,7 @@ TEST(Documents, ReadmeTellsTheSysopFirst) {
 
 TEST(Documents, SayTheKeyDecodersTimes) {
     const Document design{"doc/design.md", as_one_line(read_source_file("doc/design.md"))};
-    const char* home = "terminal/key_decoder.h";
+    const char* home = "unix/key_decoder.h";
     expect_phrase(design, "ends within " + std::to_string(key_sequence_timeout_ms) + " ms of its last byte", home);
     expect_phrase(design, "an unfinished string of " + std::to_string(key_longest_pending) + " bytes or more", home);
     expect_phrase(manual_page(), "within " + std::to_string(key_sequence_timeout_ms) + " milliseconds of its last byte",

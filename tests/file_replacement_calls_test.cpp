@@ -14,9 +14,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "files/system_file_calls.h"
-#include "signals/signal_record.h"
-#include "signals/signal_roles.h"
+#include "unix/system_file_calls.h"
+#include "unix/signal_record.h"
+#include "unix/signal_roles.h"
 #include "tests/deadlines.h"
 #include "tests/replacement_fixture.h"
 #include "tests/temporary_files.h"

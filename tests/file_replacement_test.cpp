@@ -12,7 +12,7 @@
 #include <linux/fs.h>
 #endif
 
-#include "files/system_file_calls.h"
+#include "unix/system_file_calls.h"
 #include "tests/replacement_fixture.h"
 #include "tests/temporary_files.h"
 

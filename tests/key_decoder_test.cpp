@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "terminal/key_decoder.h"
+#include "unix/key_decoder.h"
 #include "tests/case_names.h"
 #include "tests/decoded_keys.h"
 

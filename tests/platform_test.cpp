@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <sys/types.h>
 
-#include "terminal/platform.h"
+#include "unix/platform.h"
 
 namespace {
 

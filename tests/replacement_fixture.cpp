@@ -6,7 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "files/system_file_calls.h"
+#include "unix/system_file_calls.h"
 #include "tests/deadlines.h"
 #include "tests/temporary_files.h"
 

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "files/file_replacement.h"
+#include "seam/host_seam.h"
 
 constexpr char new_content[] = "the new application";
 constexpr uid_t nobody = 65534;

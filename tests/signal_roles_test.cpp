@@ -9,8 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "signals/signal_handlers.h"
-#include "signals/signal_roles.h"
+#include "unix/event_handlers.h"
+#include "unix/signal_roles.h"
 
 namespace {
 

@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "console/pc_keys.h"
-#include "terminal/key_decoder.h"
-#include "terminal/key_table.h"
-#include "terminal/restore_record.h"
-#include "terminal/terminal_host.h"
-#include "terminal/terminal_output.h"
+#include "unix/key_decoder.h"
+#include "unix/key_table.h"
+#include "unix/restore_record.h"
+#include "unix/console_host.h"
+#include "unix/terminal_output.h"
 #include "tests/deadlines.h"
 #include "tests/decoded_keys.h"
 

@@ -6,9 +6,9 @@
 
 #include "console/screen_helpers.h"
 #include "console/cp437_glyphs.h"
-#include "terminal/escape_sequences.h"
-#include "terminal/terminal_output.h"
-#include "terminal/terminal_view.h"
+#include "unix/escape_sequences.h"
+#include "unix/terminal_output.h"
+#include "unix/terminal_view.h"
 #include "tests/emulated_terminal.h"
 #include "tests/erase_watch.h"
 #include "tests/reference_glyphs.h"

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "console/pc_keys.h"
-#include "terminal/key_decoder.h"
-#include "terminal/key_table.h"
+#include "unix/key_decoder.h"
+#include "unix/key_table.h"
 #include "tests/decoded_keys.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "files/write_loop.h"
+#include "seam/write_loop.h"
 
 namespace {
 

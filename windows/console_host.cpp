@@ -1,11 +1,11 @@
 // Keys from the console's input records, the screen through its cells, the caller's console back.
 #include "windows/console_host.h"
 
-#include "console/exit_statuses.h"
+#include "seam/exit_statuses.h"
 #include "console/pc_keys.h"
-#include "windows/console_frames.h"
-#include "windows/control_handler.h"
-#include "windows/key_records.h"
+#include "windows/frame_sender.h"
+#include "windows/event_handlers.h"
+#include "windows/key_decoder.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // the caller had put back on every way out.
 #pragma once
 
-#include "windows/console_record.h"
+#include "windows/host_record.h"
 
 // Takes the console on input and output (its CONIN$ and CONOUT$, whatever standard input and
 // output are): the caller's modes, cursor, attribute and output code page saved, then key

@@ -29,10 +29,10 @@ namespace {
 // The code whose every instruction is a place for the signal: the modes and their restore, who
 // has the terminal and its taking, the calls on the terminal, the frame and its hand-back, the
 // host's entry points, the write loop the frames go through.
-const std::vector<std::string> source_files = {"terminal/terminal_modes.cpp",  "terminal/terminal_owner.cpp",
-                                               "terminal/terminal_calls.cpp",  "terminal/frame_sender.cpp",
-                                               "terminal/terminal_output.cpp", "terminal/terminal_host.cpp",
-                                               "files/write_loop.cpp"};
+const std::vector<std::string> source_files = {"unix/console_modes.cpp",  "unix/terminal_owner.cpp",
+                                               "unix/terminal_calls.cpp",  "unix/frame_sender.cpp",
+                                               "unix/terminal_output.cpp", "unix/console_host.cpp",
+                                               "seam/write_loop.cpp"};
 // Among them, these must be there, so that the test never runs over nothing.
 const std::vector<std::string> required_functions = {"send_frame(",         "enter_raw_mode(",
                                                      "restore_terminal_within(", "publish_hand_back(",
@@ -42,7 +42,7 @@ const std::vector<std::string> required_functions = {"send_frame(",         "ent
 // The job control's own code among the handlers': a stop noted, a continue noted and its hook run,
 // the job stopped; an ending signal at each of these too, and SIGHUP besides SIGTERM throughout
 // the stop and continue, which a shell's closing sends.
-const std::vector<std::string> job_control_handler_files = {"signals/signal_handlers.cpp"};
+const std::vector<std::string> job_control_handler_files = {"unix/event_handlers.cpp"};
 // (Their helpers are inlined into them.)
 const std::vector<std::string> job_control_functions = {"note_stop",        "note_continued",
                                                         "note_window_change", "signals_stop_job",
@@ -54,9 +54,9 @@ const std::vector<std::string> job_control_terminal_functions = {
     "foreground_is_ours"};
 
 // The code that takes the terminal, sets its modes or sends a frame, for the stops.
-const std::vector<std::string> stop_source_files = {"terminal/terminal_modes.cpp", "terminal/terminal_owner.cpp",
-                                                    "terminal/terminal_calls.cpp", "terminal/frame_sender.cpp",
-                                                    "terminal/terminal_output.cpp"};
+const std::vector<std::string> stop_source_files = {"unix/console_modes.cpp", "unix/terminal_owner.cpp",
+                                                    "unix/terminal_calls.cpp", "unix/frame_sender.cpp",
+                                                    "unix/terminal_output.cpp"};
 const std::vector<std::string> stop_required_functions = {"send_frame(", "enter_raw_mode(", "take_the_terminal(",
                                                           "write_in_foreground(", "set_modes_in_foreground("};
 
@@ -435,7 +435,7 @@ TEST(EveryInstruction, EndingSignalAtEachOfABackgroundStartLeavesTheTerminalWhol
 }
 
 // The code that puts the file in place.
-const std::vector<std::string> file_source_files = {"files/file_replacement.cpp"};
+const std::vector<std::string> file_source_files = {"unix/file_replacement.cpp"};
 
 enum class OldFile { none, renamed, in_place };
 struct FileCase {
@@ -590,7 +590,7 @@ TEST(EveryInstruction, ForegroundTakenAndGivenBackAroundEachModeChange) {
     GTEST_SKIP() << "the tracer's breakpoints and registers are x86-64's";
 #else
     ProgramInstructions instructions;
-    ASSERT_TRUE(read_instructions({"terminal/terminal_calls.cpp", "terminal/terminal_modes.cpp"},
+    ASSERT_TRUE(read_instructions({"unix/terminal_calls.cpp", "unix/console_modes.cpp"},
                                   {"enter_raw_mode("}, &instructions));
     const std::vector<std::uint64_t>& after_each = instructions.after_calls["tcsetattr"];
     ASSERT_FALSE(after_each.empty()) << "no call that sets the modes among the instructions";
@@ -714,7 +714,7 @@ TEST(EveryInstruction, SigstopAtEachLeavesNothingOnTheShellsTerminal) {
 }
 
 // The handlers' code, for a second signal while the first one's handler runs.
-const std::vector<std::string> handler_source_files = {"signals/signal_handlers.cpp"};
+const std::vector<std::string> handler_source_files = {"unix/event_handlers.cpp"};
 
 // A second signal at each instruction of the handler that a first one runs, the ending one's and
 // the fault's: it waits, since no handler is interrupted by another, and the program ends by the

@@ -15,7 +15,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "console/exit_statuses.h"
+#include "seam/exit_statuses.h"
 #include "console/screen_helpers.h"
 #include "tests/e2e/pty_session.h"
 #include "tests/reference_glyphs.h"

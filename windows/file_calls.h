@@ -1,0 +1,26 @@
+// Every Windows call with which a file is put under a name, in one record: the entry passes the
+// system's own, tests pass ones that fail or keep a log.
+#pragma once
+
+#include <windows.h>
+
+struct FileCalls {
+    // CreateFileW, with no security attributes and no template.
+    HANDLE (*create)(const wchar_t* name, DWORD access, DWORD share, DWORD disposition, DWORD flags);
+    BOOL (*information)(HANDLE file, BY_HANDLE_FILE_INFORMATION* information);
+    BOOL (*read)(HANDLE file, void* bytes, DWORD count, DWORD* done);
+    BOOL (*write)(HANDLE file, const void* bytes, DWORD count, DWORD* done);
+    BOOL (*rewind)(HANDLE file);    // to the first byte
+    BOOL (*cut_here)(HANDLE file);  // SetEndOfFile: nothing after the file pointer
+    BOOL (*flush)(HANDLE file);     // FlushFileBuffers: on the drive itself
+    BOOL (*close)(HANDLE file);
+    // ReplaceFileW: replacement's content under name, which keeps its attributes, ACL and streams,
+    // the old file left under backup.
+    BOOL (*replace)(const wchar_t* name, const wchar_t* replacement, const wchar_t* backup);
+    BOOL (*move)(const wchar_t* from, const wchar_t* to, DWORD flags);  // MoveFileExW
+    BOOL (*remove)(const wchar_t* name);                                // DeleteFileW
+    DWORD (*last_error)();
+    // A number for a temporary's name, another at each call as far as the system can tell.
+    unsigned long (*name_number)();
+};
+
