@@ -61,6 +61,8 @@ plant "a host calling up into the form" 'echo "#include \"form/program_flow.h\""
     "unix/console_host.cpp, of the Unix host, includes form/"
 plant "an entry including both hosts" 'echo "#include \"windows/console_host.h\"" >> entries/unix_main.cpp' \
     "entries/unix_main.cpp, an entry, includes two hosts"
+plant "a handler calling up into its host" 'echo "#include \"windows/console_host.h\"" >> windows/event_handlers.cpp' \
+    "the includes run in a circle"
 plant "a folder the table does not name" 'mkdir -p extra && touch extra/thing.cpp' \
     "extra/ is not in the folder table"
 plant "a folder the table names gone" 'rm -rf bench' \

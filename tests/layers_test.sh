@@ -2,8 +2,9 @@
 # The folders against the design's folder table, and each folder's includes against its part
 # there: the core (console/, fields/, form/, seam/) includes only the core and no system header of
 # a host's; a host includes its own folder and, of the core, console/ and seam/ alone, never the
-# other host; an entry includes one host and the core. ROOT (the source folder by default) is
-# where the tree is; its build folders (build*) are not part of it.
+# other host; an entry includes one host and the core; and no module includes itself again
+# through others. ROOT (the source folder by default) is where the tree is; its build folders
+# (build*) are not part of it.
 set -u
 root=${1:-.}
 table=$root/doc/design.md
@@ -80,6 +81,13 @@ found=$({ printf '%s\n' "$rows" | sed 's/^/row /'; grep -H '^#include' $files | 
 if [ -n "$found" ]; then
     printf '%s\n' "$found" | sed 's/^/FAIL: /'
     failed=1
+fi
+# No circle among the modules (a header and its source are one): each file's includes as the
+# pairs tsort orders, which it cannot where one module reaches itself again.
+# shellcheck disable=SC2086
+if ! circle=$(grep -H '^#include "' $files | sed "s|^$root/||" |
+    sed -E 's|^([^:]*)\.(h\|cpp):#include "([^"]*)\.h".*|\1 \3|' | awk '$1 != $2' | tsort 2>&1 >/dev/null); then
+    fail "the includes run in a circle: $(printf '%s\n' "$circle" | tr '\n' ' ')"
 fi
 [ "$failed" -eq 0 ] || exit 1
 echo "every folder is in the design's table, and each includes only what its part may"

@@ -16,6 +16,9 @@ struct ConsoleCalls {
     BOOL (*write_cells)(HANDLE output, const CHAR_INFO* cells, COORD size, COORD from, SMALL_RECT* region);
     // count blanks in attribute from at on, row after row.
     BOOL (*fill)(HANDLE output, WORD attribute, DWORD count, COORD at);
+    // ScrollConsoleScreenBufferW: the whole buffer up by one row, the row left at its bottom blank
+    // in attribute, as a line feed on its last row would.
+    BOOL (*scroll_up)(HANDLE output, WORD attribute);
     BOOL (*write_text)(HANDLE output, const wchar_t* text, DWORD length);
     // Waits for input or for wake to be set: WAIT_OBJECT_0 for input, WAIT_OBJECT_0 + 1 woken.
     DWORD (*wait)(HANDLE input, HANDLE wake);

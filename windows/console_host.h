@@ -5,33 +5,21 @@
 #include "windows/host_record.h"
 
 // Takes the console on input and output (its CONIN$ and CONOUT$, whatever standard input and
-// output are): the caller's modes, cursor, attribute and output code page saved, then key
-// records without the console's own line editing, echo or Ctrl-C, and names written as UTF-8;
-// the control handler in place before the first change. False, with nothing changed, when
+// output are): the caller's modes, cursor, attribute and output code page noted for the restore,
+// then key records without the console's own line editing, echo or Ctrl-C, and names written as
+// UTF-8; the control handler in place before the first change. False, with nothing changed, when
 // either is not a console (GetLastError says why).
 bool windows_console_open(WindowsConsole* console, const ConsoleCalls* calls, HANDLE input, HANDLE output, HANDLE wake);
 
 // The console device that reads keys from and shows the screen on this host.
 ConsoleDevice windows_console_device(WindowsConsole* console);
 
-// Shows the screen, then gives the next key.
+// Shows the screen, then gives the next key; ends the program if the console goes away.
 KeyStroke windows_console_read_key(WindowsConsole* console, ConsoleScreen* screen);
 
 // Shows the screen, then hands the console over for lines on standard output: the cursor on the
-// row below the last that shows anything, the caller's modes, cursor and attribute.
+// row below the last that shows anything, the caller's modes and attribute, the cursor shown.
 void windows_console_release_for_output(WindowsConsole* console, ConsoleScreen* screen);
 
 // Shows the screen (unless handed over) and puts back everything the host changed.
 void windows_console_close(WindowsConsole* console, ConsoleScreen* screen);
-
-// Puts back the caller's modes, cursor, attribute and code page, the cursor below the screen
-// where it is still the program's: for the control handler, which holds the console's lock.
-void windows_console_restore(WindowsConsole* console);
-
-// The input mode the program reads keys in, from the caller's: window changes reported, and no
-// line editing, echo, Ctrl-C processing, mouse or terminal sequences.
-constexpr DWORD program_input_mode(DWORD caller) {
-    return (caller & ~static_cast<DWORD>(ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT |
-                                         ENABLE_MOUSE_INPUT | ENABLE_VIRTUAL_TERMINAL_INPUT)) |
-           ENABLE_WINDOW_INPUT;
-}

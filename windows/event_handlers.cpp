@@ -4,43 +4,37 @@
 
 #include <atomic>
 
-#include "windows/console_host.h"
+#include "windows/console_lock.h"
+#include "windows/console_modes.h"
 
 namespace {
 
-SRWLOCK console_lock_word = SRWLOCK_INIT;
-std::atomic<WindowsConsole*> handled_console{nullptr};
+std::atomic<bool> started{false};
+std::atomic<HANDLE> wake_event{nullptr};
 std::atomic<int> ctrl_c_events{0};
 
 }  // namespace
 
 BOOL WINAPI control_handle_event(DWORD event) {
-    WindowsConsole* console = handled_console.load();
-    if (event == CTRL_C_EVENT && console != nullptr) {
+    if (event == CTRL_C_EVENT && started.load()) {
         ctrl_c_events.fetch_add(1);
-        SetEvent(console->wake);
+        HANDLE wake = wake_event.load();
+        if (wake != nullptr) {
+            SetEvent(wake);
+        }
         return TRUE;
     }
     // Windows ends the process when this returns for a close, logoff or shutdown: the program
     // ends here instead, once the console is its own again, keeping the lock.
-    AcquireSRWLockExclusive(&console_lock_word);
-    if (console != nullptr) {
-        windows_console_restore(console);
-    }
+    console_lock();
+    restore_console();
     ExitProcess(static_cast<UINT>(control_exit_status));
 }
 
-bool control_handler_start(WindowsConsole* console) {
-    handled_console.store(console);
+bool event_handlers_start(HANDLE wake) {
+    wake_event.store(wake);
+    started.store(true);
     return SetConsoleCtrlHandler(control_handle_event, TRUE) != FALSE;
-}
-
-void console_lock() {
-    AcquireSRWLockExclusive(&console_lock_word);
-}
-
-void console_unlock() {
-    ReleaseSRWLockExclusive(&console_lock_word);
 }
 
 bool control_take_ctrl_c() {

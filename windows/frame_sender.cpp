@@ -2,6 +2,7 @@
 #include "windows/frame_sender.h"
 
 #include "console/cp437_glyphs.h"
+#include "windows/console_modes.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ void measure_console_window(WindowsConsole* console) {
     // The window's rows, each to the buffer's right edge, in the caller's colours.
     for (SHORT row = 0; row < rows; ++row) {
         COORD at{origin.X, static_cast<SHORT>(origin.Y + row)};
-        console->calls->fill(console->output, console->attribute, static_cast<DWORD>(info.dwSize.X - origin.X), at);
+        console->calls->fill(console->output, console->caller_attribute, static_cast<DWORD>(info.dwSize.X - origin.X), at);
     }
     console->columns = columns;
     console->rows = rows;
@@ -83,8 +84,11 @@ void send_console_frame(WindowsConsole* console, ConsoleScreen* screen) {
         console->cursor_at = at;
     }
     if (visible != console->cursor_visible) {
-        CONSOLE_CURSOR_INFO cursor{console->cursor.dwSize, visible ? TRUE : FALSE};
+        CONSOLE_CURSOR_INFO cursor{console->cursor_size, visible ? TRUE : FALSE};
         console->calls->set_cursor_info(console->output, &cursor);
         console->cursor_visible = visible;
     }
+    // The caller's next line goes below what the window shows of the screen.
+    int last = console_last_row_showing(screen);
+    publish_next_line(COORD{console->origin.X, static_cast<SHORT>(console->origin.Y + (last < rows ? last : rows))});
 }

@@ -1,5 +1,5 @@
-// The Windows console host's state: the console's handles and calls, what the caller had, and
-// what the console shows now.
+// The Windows console host's state: the console's handles and calls, and what the console shows
+// now. What the caller had, which the restore puts back, is in windows/restore_record.h.
 #pragma once
 
 #include <windows.h>
@@ -12,12 +12,8 @@ struct WindowsConsole {
     HANDLE input;
     HANDLE output;
     HANDLE wake;  // set by the control handler, to end a key wait
-    // As the caller had them: put back on every way out.
-    DWORD input_mode;
-    DWORD output_mode;
-    CONSOLE_CURSOR_INFO cursor;
-    WORD attribute;
-    UINT output_code_page;
+    WORD caller_attribute;  // the window is blanked in it
+    DWORD cursor_size;      // the caller's, for the cursor the program shows
     // Where the screen is drawn: the window's top left in the buffer, and how much of the screen
     // the window holds.
     COORD origin;

@@ -23,6 +23,18 @@ BOOL fill(HANDLE output, WORD attribute, DWORD count, COORD at) {
            FillConsoleOutputAttribute(output, attribute, count, at, &done);
 }
 
+BOOL scroll_up(HANDLE output, WORD attribute) {
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (!GetConsoleScreenBufferInfo(output, &info)) {
+        return FALSE;
+    }
+    SMALL_RECT whole{0, 0, static_cast<SHORT>(info.dwSize.X - 1), static_cast<SHORT>(info.dwSize.Y - 1)};
+    CHAR_INFO blank{};
+    blank.Char.UnicodeChar = L' ';
+    blank.Attributes = attribute;
+    return ScrollConsoleScreenBufferW(output, &whole, nullptr, COORD{0, -1}, &blank);
+}
+
 BOOL write_text(HANDLE output, const wchar_t* text, DWORD length) {
     DWORD written = 0;
     return WriteConsoleW(output, text, length, &written, nullptr);
@@ -42,7 +54,7 @@ UINT get_output_code_page() { return GetConsoleOutputCP(); }
 BOOL set_output_code_page(UINT page) { return SetConsoleOutputCP(page); }
 
 constexpr ConsoleCalls calls{get_mode, set_mode, get_buffer_info, get_cursor_info, set_cursor_info,
-                             set_cursor_position, set_text_attribute, write_cells, fill, write_text,
+                             set_cursor_position, set_text_attribute, write_cells, fill, scroll_up, write_text,
                              wait, read_input, get_output_code_page, set_output_code_page};
 
 }  // namespace

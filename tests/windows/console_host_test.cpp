@@ -9,6 +9,7 @@
 #include "tests/reference_glyphs.h"
 #include "tests/windows/console_log.h"
 #include "windows/console_host.h"
+#include "windows/console_modes.h"
 
 namespace {
 
@@ -199,9 +200,8 @@ TEST_F(WindowsConsoleHost, BellSoundsOnceForEachBellWritten) {
 }
 
 // Each way out: the caller's modes, cursor, attribute and code page as they were, the cursor at
-// the left of a row below what the program showed: the row below the last that shows anything,
-// or for the control handler (which never reads the model a stage may be changing) the row
-// below the screen.
+// the left of the row below the last that shows anything; for the control handler, which reads
+// only what the host published, as the last frame showed it.
 enum class Way { closed, released_then_closed, control_event };
 
 struct WayOut {
@@ -230,7 +230,7 @@ TEST_P(WindowsConsoleWayOut, PutsBackWhatTheCallerHad) {
         EXPECT_EQ(fake->input_mode, before.input_mode) << "lines on standard output go out as the caller's";
     }
     if (GetParam().way == Way::control_event) {
-        windows_console_restore(&host);
+        restore_console();
     } else {
         windows_console_close(&host, &console.screen);
     }
@@ -248,7 +248,7 @@ TEST_P(WindowsConsoleWayOut, PutsBackWhatTheCallerHad) {
 const WayOut way_outs[] = {
     {"Closed", Way::closed, 11},
     {"ReleasedForOutputThenClosed", Way::released_then_closed, 11},
-    {"ByAControlEvent", Way::control_event, screen_rows},
+    {"ByAControlEvent", Way::control_event, 11},
 };
 INSTANTIATE_TEST_SUITE_P(Each, WindowsConsoleWayOut, testing::ValuesIn(way_outs),
                          [](const testing::TestParamInfo<WayOut>& row) { return std::string(row.param.name); });

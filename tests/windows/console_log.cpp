@@ -77,6 +77,20 @@ BOOL fill(HANDLE, WORD attribute, DWORD count, COORD at) {
     return TRUE;
 }
 
+BOOL scroll_up(HANDLE, WORD attribute) {
+    for (SHORT row = 1; row < console.size.Y; ++row) {
+        for (SHORT column = 0; column < console.size.X; ++column) {
+            console.cells[row - 1][column] = console.cells[row][column];
+        }
+    }
+    for (SHORT column = 0; column < console.size.X; ++column) {
+        console.cells[console.size.Y - 1][column].Char.UnicodeChar = L' ';
+        console.cells[console.size.Y - 1][column].Attributes = attribute;
+    }
+    ++console.scrolls;
+    return TRUE;
+}
+
 BOOL write_text(HANDLE, const wchar_t* text, DWORD length) {
     for (DWORD index = 0; index < length; ++index) {
         EXPECT_EQ(text[index], L'\a') << "the host writes text only to sound the bell";
@@ -119,7 +133,7 @@ BOOL set_output_code_page(UINT page) {
 }
 
 constexpr ConsoleCalls calls{get_mode, set_mode, get_buffer_info, get_cursor_info, set_cursor_info,
-                             set_cursor_position, set_text_attribute, write_cells, fill, write_text,
+                             set_cursor_position, set_text_attribute, write_cells, fill, scroll_up, write_text,
                              wait, read_input, get_output_code_page, set_output_code_page};
 
 }  // namespace
@@ -140,6 +154,7 @@ FakeConsole* fake_console_reset(SHORT columns, SHORT rows, SMALL_RECT window, WO
     console.writes.clear();
     console.cursor_moves.clear();
     console.bells = 0;
+    console.scrolls = 0;
     console.input.clear();
     console.reads_past_end = 0;
     console.tell_code_page = false;

@@ -25,6 +25,7 @@ struct FakeConsole {
     std::vector<SMALL_RECT> writes;    // each rectangle of cells written, in order
     std::vector<COORD> cursor_moves;   // each cursor position set
     int bells;
+    int scrolls;  // the whole buffer up by one row
     std::deque<INPUT_RECORD> input;
     int reads_past_end;  // keys read with no record left: each gets Enter
     bool tell_code_page;  // each code page set also said on standard error, for a test in a process of its own
