@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "tests/e2e/form_waits.h"
 #include "tests/e2e/pty_session.h"
 #include "tests/worked_example.h"
 
@@ -28,15 +29,17 @@ double percentile(std::vector<double> values, double fraction) {
     return values[static_cast<size_t>(fraction * static_cast<double>(values.size() - 1))];
 }
 
+// The menu drawn whole: its prompt, and the cursor after it.
 bool menu_drawn(const PtySession& session) {
-    return emulated_row_text(&session.terminal, 8, 1, 7) == "Choose:" &&
-           emulated_cursor_column(&session.terminal) == 8 && emulated_cursor_row(&session.terminal) == 8;
+    return menu_prompt_shown(&session.terminal) && emulated_cursor_column(&session.terminal) == menu_prompt_end() &&
+           emulated_cursor_row(&session.terminal) == menu_prompt.row;
 }
 
 void start_at_menu(PtySession* session, const std::string& directory) {
     pty_session_start(session, directory);
-    if (!pty_session_wait_for(session, [&] { return menu_drawn(*session); })) {
-        std::fprintf(stderr, "the menu was not drawn\n");
+    testing::AssertionResult drawn = wait_for_menu(session);
+    if (!drawn) {
+        std::fprintf(stderr, "the menu was not drawn: %s\n", drawn.message());
         std::exit(1);
     }
     pty_session_settle(session, 30);
@@ -115,14 +118,15 @@ ScreenBytes measure_bytes(const std::string& directory) {
     std::vector<EmulatedCell> menu = screen_cells(session);
     run.cells = cells_changed(run.shown, menu);
     run.shown = menu;
-    bytes.questionnaire = bytes_for(&run, "1", [&] { return emulated_cursor_row(&session.terminal) == 2; });
+    bytes.questionnaire = bytes_for(&run, "1", [&] { return emulated_cursor_row(&session.terminal) == field_row(0); });
     type_key_by_key(&run, "John Sm");
     bytes.character = bytes_for(&run, "i", [&] { return emulated_cursor_column(&session.terminal) == 9; });
     bytes.backspace = bytes_for(&run, "\x7f", [&] { return emulated_cursor_column(&session.terminal) == 8; });
-    std::string rest = std::string("ith") + (worked_example_answers + std::strlen("John Smith"));
+    std::string rest = "ith" + worked_example_answers.substr(std::strlen("John Smith"));
     type_key_by_key(&run, rest.substr(0, rest.size() - 1));
     bytes.checklist = bytes_for(&run, "\r", [&] {
-        return emulated_row_text(&session.terminal, 13, 5, 32) == "    Q. Quit and save options";
+        int last = label_column + static_cast<int>(std::strlen(checklist_quit_line)) - 1;
+        return emulated_row_text(&session.terminal, capability_quit_row, label_column, last) == checklist_quit_line;
     });
     type_key_by_key(&run, "abcd");
     pty_session_send(&session, "q");
@@ -168,9 +172,9 @@ double echo_time(PtySession* session, int key) {
 void measure_latency(const std::string& directory, int keys) {
     PtySession program;
     start_at_menu(&program, directory);
-    std::string to_reason = std::string("1") + worked_example_answers;
-    pty_session_send(&program, to_reason.substr(0, to_reason.size() - std::strlen(worked_example_reason)));
-    pty_session_wait_for(&program, [&] { return emulated_cursor_row(&program.terminal) == 23; });
+    int reason = question_filling(&ApplicationRecord::reason);
+    pty_session_send(&program, "1" + worked_example_keys_before(reason));
+    pty_session_wait_for(&program, [&] { return emulated_cursor_row(&program.terminal) == field_row(reason); });
     pty_session_settle(&program, 30);
 
     PtySession copier;

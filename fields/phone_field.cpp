@@ -3,7 +3,7 @@
 
 namespace {
 
-constexpr std::int16_t prefix_length = 2;
+constexpr std::int16_t prefix_length = sizeof phone_prefix - 1;
 // Where the editor puts a dash by itself: after the area code and after the exchange.
 constexpr std::int16_t first_dash = 5;
 constexpr std::int16_t second_dash = 9;
@@ -11,11 +11,12 @@ constexpr std::int16_t second_dash = 9;
 }  // namespace
 
 void edit_phone_field(Console* console, char* buffer, std::int16_t column, std::int16_t row) {
-    buffer[0] = '1';
-    buffer[1] = '-';
+    for (int at = 0; at < prefix_length; ++at) {
+        buffer[at] = phone_prefix[at];
+    }
     std::int16_t index = prefix_length;
     console_goto(console, column, row);
-    console_write(console, "1-");
+    console_write(console, phone_prefix);
     for (;;) {
         KeyStroke key = console_read_key(console);
         if (key.character == 0) {

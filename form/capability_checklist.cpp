@@ -6,9 +6,6 @@
 
 namespace {
 
-constexpr std::int16_t label_column = 5;
-constexpr std::int16_t mark_column = 6;  // the blank inside the label's "[ ]"
-
 void toggle(Console* console, ApplicationRecord* record, int index) {
     std::int16_t row = static_cast<std::int16_t>(capability_table[index].row);
     if (record->capabilities[index]) {
@@ -25,12 +22,12 @@ void toggle(Console* console, ApplicationRecord* record, int index) {
 void run_capability_checklist(Console* console, ApplicationRecord* record) {
     console_set_attribute(console, checklist_clear_attribute);
     console_clear(console);
-    print_at(console, "Choose your BBS's options:", 1, 1, checklist_text_colour, form_background);
+    print_at(console, checklist_heading, 1, 1, checklist_text_colour, form_background);
     for (const Capability& capability : capability_table) {
         print_at(console, capability.label, label_column, static_cast<std::int16_t>(capability.row),
                  checklist_text_colour, form_background);
     }
-    print_at(console, "    Q. Quit and save options", label_column, capability_quit_row, checklist_text_colour,
+    print_at(console, checklist_quit_line, label_column, capability_quit_row, checklist_text_colour,
              form_background);
     console_hide_cursor(console);
     for (;;) {

@@ -43,19 +43,24 @@ protected:
 
 TEST_F(Checklist, ScreenListsEveryCapabilityInItsColourAndHidesTheCursor) {
     run(keys_of("Q"));
-    EXPECT_EQ(screen_text(&console, 1, 1, 26), "Choose your BBS's options:");
+    // The letters stand in one column, the save key's under them.
+    const int letter_column = label_column + 4;
+    EXPECT_EQ(screen_text(&console, 1, 1, static_cast<int>(std::strlen(checklist_heading))), checklist_heading);
     for (const Capability& capability : capability_table) {
         int length = static_cast<int>(std::strlen(capability.label));
-        EXPECT_EQ(screen_text(&console, capability.row, 5, 4 + length), capability.label);
-        EXPECT_EQ(console_cell(&console, 9, capability.row).character, static_cast<std::uint8_t>(capability.letter));
-        EXPECT_EQ(console_cell(&console, 5, capability.row).attribute, text_attribute(checklist_text_colour, form_background));
+        EXPECT_EQ(screen_text(&console, capability.row, label_column, label_column + length - 1), capability.label);
+        EXPECT_EQ(console_cell(&console, letter_column, capability.row).character,
+                  static_cast<std::uint8_t>(capability.letter));
+        EXPECT_EQ(console_cell(&console, label_column, capability.row).attribute,
+                  text_attribute(checklist_text_colour, form_background));
     }
-    EXPECT_EQ(screen_text(&console, 13, 5, 32), "    Q. Quit and save options");
-    EXPECT_EQ(console_cell(&console, 9, 13).character, 'Q');
+    int quit_length = static_cast<int>(std::strlen(checklist_quit_line));
+    EXPECT_EQ(screen_text(&console, capability_quit_row, label_column, label_column + quit_length - 1), checklist_quit_line);
+    EXPECT_EQ(console_cell(&console, letter_column, capability_quit_row).character, checklist_save_key);
     EXPECT_EQ(console_cell(&console, 1, 2).attribute, checklist_clear_attribute);
-    EXPECT_EQ(screen_text(&console, 2), std::string(80, ' '));
+    EXPECT_EQ(screen_text(&console, 2), std::string(screen_columns, ' '));
     for (int row = capability_table[capability_count - 1].row + 1; row < capability_quit_row; ++row) {
-        EXPECT_EQ(screen_text(&console, row), std::string(80, ' ')) << "row " << row;
+        EXPECT_EQ(screen_text(&console, row), std::string(screen_columns, ' ')) << "row " << row;
     }
     EXPECT_FALSE(console.screen.cursor_visible);
     EXPECT_EQ(flags(), flags_of(""));
@@ -101,10 +106,12 @@ TEST_F(Checklist, TakesNoKeyAfterItsQ) {
 
 TEST_F(Checklist, MarksAreAnXAndABlankInTheirColours) {
     run(keys_of("abbq"));
-    EXPECT_EQ(console_cell(&console, 6, 3).character, 'X');
-    EXPECT_EQ(console_cell(&console, 6, 3).attribute, text_attribute(mark_colour, form_background));
-    EXPECT_EQ(console_cell(&console, 6, 4).character, ' ');
-    EXPECT_EQ(console_cell(&console, 6, 4).attribute, text_attribute(cleared_mark_colour, form_background));
+    const int first = capability_table[0].row;
+    const int second = capability_table[1].row;
+    EXPECT_EQ(console_cell(&console, mark_column, first).character, 'X');
+    EXPECT_EQ(console_cell(&console, mark_column, first).attribute, text_attribute(mark_colour, form_background));
+    EXPECT_EQ(console_cell(&console, mark_column, second).character, ' ');
+    EXPECT_EQ(console_cell(&console, mark_column, second).attribute, text_attribute(cleared_mark_colour, form_background));
     EXPECT_EQ(console.screen.attribute, text_attribute(cleared_mark_colour, form_background));  // the last mark's colours stay in force
 }
 

@@ -18,6 +18,7 @@
 #include "form/command_line.h"
 #include "form/count_words.h"
 #include "form/form_colours.h"
+#include "form/form_layout.h"
 #include "form/question_table.h"
 #include "form/title_menu.h"
 #include "unix/key_decoder.h"
@@ -29,6 +30,7 @@ constexpr char status_home[] = "seam/exit_statuses.h";
 constexpr char bar_home[] = "field_bar_attribute in console/screen_helpers.h";
 constexpr char colour_home[] = "form/form_colours.h";
 constexpr char question_home[] = "form/question_table.h";
+constexpr char layout_home[] = "form_rows in form/form_layout.h";
 constexpr char menu_key_home[] = "menu_quit_key in form/title_menu.h";
 constexpr char save_key_home[] = "checklist_save_key in form/capability_checklist.h";
 
@@ -192,6 +194,24 @@ TEST(Documents, SayHowManyQuestionsTheTableHas) {
             }
         }
     }
+}
+
+// The questions by what each asks for, in the table's order: "a, b, c and d".
+TEST(Documents, ListTheQuestionsAsTheTableHasThem) {
+    std::string list;
+    for (int index = 0; index < question_count; ++index) {
+        list += (index == 0 ? "" : index == question_count - 1 ? " and " : ", ") + std::string(question_table[index].topic);
+    }
+    expect_phrase(readme(), "a white-on-blue bar under it: " + list + ".", question_home);
+    expect_phrase(manual_page(), "The questions ask for " + list + ".", question_home);
+}
+
+// What the form's screens use, and what a terminal needs to show them whole.
+TEST(Documents, SayTheRowsTheFormUses) {
+    const std::string size = std::to_string(screen_columns) + " x " + std::to_string(form_rows);
+    const Document design{"doc/design.md", as_one_line(read_source_file("doc/design.md"))};
+    expect_phrase(readme(), "The screen needs " + size + ";", layout_home);
+    expect_phrase(design, "Every row the program uses fits in " + size + ";", layout_home);
 }
 
 TEST(Documents, SayTheMenusAndTheChecklistsKeys) {

@@ -160,3 +160,15 @@ bool emulated_pen_is_default(const EmulatedTerminal* terminal) {
     return VTERM_COLOR_IS_DEFAULT_FG(&foreground.color) && VTERM_COLOR_IS_DEFAULT_BG(&background.color) &&
            blink.boolean == 0 && bold.boolean == 0 && reverse.boolean == 0;
 }
+
+std::string emulated_screen_text(const EmulatedTerminal* terminal) {
+    std::string text;
+    for (int row = 1; row <= terminal->rows; ++row) {
+        std::string line = emulated_row_text(terminal, row, 1, terminal->columns);
+        line.erase(line.find_last_not_of(' ') + 1);
+        text += (row < 10 ? " " : "") + std::to_string(row) + "|" + line + "\n";
+    }
+    text += "the cursor at column " + std::to_string(emulated_cursor_column(terminal)) + ", row " +
+            std::to_string(emulated_cursor_row(terminal)) + (terminal->cursor_visible ? "" : ", hidden");
+    return text;
+}

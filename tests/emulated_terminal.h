@@ -40,3 +40,6 @@ int emulated_cursor_column(const EmulatedTerminal* terminal);
 // True when text written now would show in the terminal's default colours, with no other rendition.
 bool emulated_pen_is_default(const EmulatedTerminal* terminal);
 int emulated_cursor_row(const EmulatedTerminal* terminal);
+// Every row as the terminal shows it, numbered, trailing blanks cut, and where the cursor is: for
+// a test that waited in vain to say what it saw.
+std::string emulated_screen_text(const EmulatedTerminal* terminal);

@@ -16,28 +16,18 @@ TEST(TitleMenu, ShowsFourTextsInTheirColoursAndLeavesTheMenusColour) {
     scripted_console_start(&console, &script);
     console_set_attribute(&console, 0x4F);  // whatever the start left, the clear uses it
     EXPECT_FALSE(run_title_menu(&console));
-    struct {
-        int column;
-        int row;
-        const char* text;
-        TextAttribute attribute;
-    } const texts[] = {
-        {25, 1, "Orvane Application Generator v1.1", text_attribute(title_colour, form_background)},
-        {5, 5, "1. Fill Out Application", text_attribute(menu_colour, form_background)},
-        {5, 6, "2. Quit to DOS", text_attribute(menu_colour, form_background)},
-        {1, 8, "Choose:", text_attribute(menu_colour, form_background)},
-    };
-    for (const auto& text : texts) {
-        int last = text.column + static_cast<int>(std::strlen(text.text)) - 1;
-        EXPECT_EQ(screen_text(&console, text.row, text.column, last), text.text);
-        for (int column = text.column; column <= last; ++column) {
-            EXPECT_EQ(console_cell(&console, column, text.row).attribute, text.attribute);
+    for (const MenuLine& line : menu_lines) {
+        int last = line.column + static_cast<int>(std::strlen(line.text)) - 1;
+        EXPECT_EQ(screen_text(&console, line.row, line.column, last), line.text);
+        for (int column = line.column; column <= last; ++column) {
+            EXPECT_EQ(console_cell(&console, column, line.row).attribute, text_attribute(line.foreground, form_background))
+                << line.text;
         }
     }
-    EXPECT_EQ(console_cell(&console, 1, 1).attribute, 0x4F);
-    EXPECT_EQ(console_column(&console), 8);
-    EXPECT_EQ(console_row(&console), 8);
-    EXPECT_EQ(console.screen.attribute, text_attribute(menu_colour, form_background));
+    EXPECT_EQ(console_cell(&console, 1, menu_title.row).attribute, 0x4F);
+    EXPECT_EQ(console_column(&console), menu_prompt.column + static_cast<int>(std::strlen(menu_prompt.text)));
+    EXPECT_EQ(console_row(&console), menu_prompt.row);
+    EXPECT_EQ(console.screen.attribute, text_attribute(menu_prompt.foreground, form_background));
     EXPECT_EQ(script.reads_past_end, 0);
 }
 

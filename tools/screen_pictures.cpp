@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "tests/e2e/form_waits.h"
 #include "tests/e2e/pty_session.h"
 #include "tests/worked_example.h"
 
@@ -98,16 +99,16 @@ int main(int argc, char** argv) {
     std::string folder = argv[1];
     PtySession session;
     pty_session_start(&session, make_temporary_directory());
-    bool shown = pty_session_wait_for_text(&session, 1, 8, "Choose:") && pty_session_wait_for_cursor(&session, 8, 8);
+    bool shown = wait_for_menu(&session);
     pty_session_settle(&session);
     bool saved = shown && save(folder + "/menu.svg", picture_of(&session.terminal, "The title menu"));
-    std::string answers = worked_example_answers;
-    pty_session_send(&session, "1" + answers.substr(0, answers.size() - 1));  // all but the last Enter
-    shown = pty_session_wait_for_text(&session, 1, 23, "More mail");
+    int last = question_count - 1;
+    pty_session_send(&session, "1" + worked_example_keys_before(last) + worked_example_typed_at(last));  // all but the last Enter
+    shown = wait_for_answer(&session, last, worked_example_shown_at(last));
     pty_session_settle(&session);
     saved = saved && shown && save(folder + "/questions.svg", picture_of(&session.terminal, "The questions answered"));
     pty_session_send(&session, "\rabcdi");
-    shown = pty_session_wait_for_text(&session, 5, 11, "[X]");
+    shown = wait_for_mark(&session, 'I');
     pty_session_settle(&session);
     saved = saved && shown &&
             save(folder + "/checklist.svg", picture_of(&session.terminal, "The checklist with five capabilities on"));

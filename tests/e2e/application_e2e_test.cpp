@@ -5,6 +5,7 @@
 #include <termios.h>
 
 #include "form/form_colours.h"
+#include "tests/e2e/form_waits.h"
 #include "tests/e2e/pty_session.h"
 #include "tests/worked_example.h"
 
@@ -16,7 +17,7 @@ protected:
         PtyOptions options;
         options.standard_output_to_pipe = standard_output_to_pipe;
         pty_session_start(&session, directory, options);
-        ASSERT_TRUE(pty_session_wait_for_text(&session, 1, 8, "Choose:"));
+        ASSERT_TRUE(wait_for_menu(&session));
     }
     void TearDown() override { pty_session_close(&session); }
 
@@ -27,16 +28,16 @@ protected:
 TEST_F(ApplicationRun, WorkedExampleByteForByteWithTheNameOnStandardOutput) {
     ASSERT_NO_FATAL_FAILURE(start(true));
     pty_session_send(&session, std::string("1") + worked_example_answers);
-    ASSERT_TRUE(pty_session_wait_for_text(&session, 1, 1, "Choose your BBS's options:"));
+    ASSERT_TRUE(wait_for_checklist(&session));
     EXPECT_FALSE(session.terminal.cursor_visible);
     pty_session_send(&session, "a");
-    ASSERT_TRUE(pty_session_wait_for_text(&session, 5, 3, "[X]"));
-    EmulatedCell mark = emulated_cell(&session.terminal, 6, 3);
+    ASSERT_TRUE(wait_for_mark(&session, 'A'));
+    EmulatedCell mark = emulated_cell(&session.terminal, mark_column, capability_row_of('A'));
     EXPECT_EQ(mark.foreground, mark_colour);
     EXPECT_EQ(mark.background, form_background);
     pty_session_send(&session, "B\x1b[Acd");  // Up is no letter H
-    ASSERT_TRUE(pty_session_wait_for_text(&session, 5, 6, "[X]"));
-    EXPECT_EQ(emulated_row_text(&session.terminal, 10, 5, 7), "[ ]");
+    ASSERT_TRUE(wait_for_mark(&session, 'D'));
+    EXPECT_EQ(emulated_row_text(&session.terminal, capability_row_of('H'), label_column, label_column + 2), "[ ]");
     pty_session_send(&session, "q");
     ASSERT_TRUE(pty_session_wait_exit(&session));
     EXPECT_EQ(pty_exit_code(&session), 0);
@@ -69,9 +70,9 @@ TEST_F(ApplicationRun, WorkedExampleTypedKeyByKey) {
 TEST_F(ApplicationRun, ToggledTwiceIsOffAndTheBoxBlankAgain) {
     ASSERT_NO_FATAL_FAILURE(start(true));
     pty_session_send(&session, std::string("1") + worked_example_answers + "hH");
-    ASSERT_TRUE(pty_session_wait_for_text(&session, 1, 1, "Choose your BBS's options:"));
+    ASSERT_TRUE(wait_for_checklist(&session));
     pty_session_settle(&session);
-    EXPECT_EQ(emulated_row_text(&session.terminal, 10, 5, 7), "[ ]");
+    EXPECT_EQ(emulated_row_text(&session.terminal, capability_row_of('H'), label_column, label_column + 2), "[ ]");
     pty_session_send(&session, "Q");
     ASSERT_TRUE(pty_session_wait_exit(&session));
     std::string content = read_whole_file(directory + "/Smith.app");
@@ -104,8 +105,7 @@ TEST_F(ApplicationRun, ArgumentsChangeNothing) {
     options.standard_output_to_pipe = true;
     options.arguments = arguments;
     pty_session_start(&session, directory, options);
-    ASSERT_TRUE(pty_session_wait_for_text(&session, 1, 8, "Choose:"));
-    ASSERT_TRUE(pty_session_wait_for_cursor(&session, 8, 8));
+    ASSERT_TRUE(wait_for_menu(&session));
     for (int row = 1; row <= 25; ++row) {
         EXPECT_EQ(emulated_row_text(&session.terminal, row), plain[static_cast<size_t>(row - 1)]) << "row " << row;
     }

@@ -17,6 +17,7 @@
 
 #include "seam/exit_statuses.h"
 #include "console/screen_helpers.h"
+#include "tests/e2e/form_waits.h"
 #include "tests/e2e/pty_session.h"
 #include "tests/reference_glyphs.h"
 #include "tests/worked_example.h"
@@ -34,8 +35,8 @@ const char* stage_name(Stage stage) {
     return names[static_cast<int>(stage)];
 }
 
-// The answers up to the phone number's, as typed.
-constexpr char answers_before_phone[] = "John Smith\rThe Night Owl\rHomebrew\r14400\r";
+// The reason's question, whose answer is the file's Reason line.
+const int reason_question = question_filling(&ApplicationRecord::reason);
 
 // The CPU time a process has taken, in clock ticks (utime and stime, proc(5)); -1 without /proc.
 long cpu_ticks(pid_t pid) {
@@ -61,8 +62,7 @@ protected:
         directory = make_temporary_directory();
         pty_session_start(&session, directory, options);
         session_open = true;
-        ASSERT_TRUE(pty_session_wait_for_text(&session, 1, 8, "Choose:"));
-        ASSERT_TRUE(pty_session_wait_for_cursor(&session, 8, 8));
+        ASSERT_TRUE(wait_for_menu(&session));
     }
     void TearDown() override { stop(); }
 
@@ -76,17 +76,17 @@ protected:
     void go_to(Stage stage) {
         if (stage == Stage::field) {
             pty_session_send(&session, "1Jo");
-            ASSERT_TRUE(pty_session_wait_for_text(&session, 1, 2, "Jo"));
+            ASSERT_TRUE(wait_for_answer(&session, 0, "Jo"));
         } else if (stage == Stage::phone) {
-            pty_session_send(&session, std::string("1") + answers_before_phone + "612");
-            ASSERT_TRUE(pty_session_wait_for_text(&session, 1, 14, "1-612-"));
+            pty_session_send(&session, "1" + worked_example_keys_before(phone_question()) + "612");
+            ASSERT_TRUE(wait_for_answer(&session, phone_question(), "1-612-"));
         } else if (stage == Stage::checklist) {
             pty_session_send(&session, std::string("1") + worked_example_answers + "a");
-            ASSERT_TRUE(pty_session_wait_for_text(&session, 5, 3, "[X]"));
+            ASSERT_TRUE(wait_for_mark(&session, 'A'));
         } else if (stage == Stage::empty_field) {
             pty_session_send(&session, "1");
-            ASSERT_TRUE(pty_session_wait_for_cursor(&session, 1, 2));
-            ASSERT_TRUE(pty_session_wait_for_text(&session, 1, 1, "What is your full name:"));
+            ASSERT_TRUE(pty_session_wait_for_cursor(&session, 1, field_row(0)));
+            ASSERT_TRUE(wait_for_question(&session, 0));
             pty_session_settle(&session, 20);
         }
     }
@@ -205,11 +205,12 @@ TEST_P(ExitState, GivesTheTerminalBackWhole) {
         EXPECT_EQ(pty_exit_code(&session), test.ending == Ending::file_written ? 0 : 1);
         break;
     case Ending::quit:
-        pty_session_send(&session, "2");
+        pty_session_send(&session, std::string(1, menu_quit_key));
         ASSERT_TRUE(pty_session_wait_exit(&session));
         EXPECT_EQ(pty_exit_code(&session), 0);
-        EXPECT_EQ(emulated_cursor_row(&session.terminal), 9) << "the prompt goes under Choose:";
-        EXPECT_EQ(emulated_row_text(&session.terminal, 8, 1, 7), "Choose:");
+        EXPECT_EQ(emulated_cursor_row(&session.terminal), menu_prompt.row + 1) << "the prompt goes under the menu's";
+        EXPECT_EQ(emulated_row_text(&session.terminal, menu_prompt.row, menu_prompt.column, menu_prompt_end() - 1),
+                  menu_prompt.text);
         break;
     case Ending::signal:
         kill(session.pid, test.signal_number);
@@ -244,9 +245,9 @@ struct HandBackCase {
 };
 
 const HandBackCase hand_back_cases[] = {
-    {"after_two", "2", 0, 8, "Choose:"},
+    {"after_two", std::string(1, menu_quit_key), 0, menu_prompt.row, menu_prompt.text},
     {"after_the_file", std::string("1") + worked_example_answers + "abcdq", 0, 1, "Smith.app"},
-    {"signal_in_a_field", "1John Smith\rThe", SIGTERM, 5, "The"},
+    {"signal_in_a_field", "1" + worked_example_keys_before(1) + "The", SIGTERM, field_row(1), "The"},
 };
 
 // Every descriptor below select's limit taken by the caller: the terminal's comes past it, and
@@ -318,8 +319,8 @@ TEST_F(FaultRun, RowsBelowWhatItShowedAreHandedBackToTheTerminal) {
         EXPECT_EQ(emulated_cursor_column(&session.terminal), 1) << test.name;
         EXPECT_EQ(emulated_cursor_row(&session.terminal), test.last_row + 1) << test.name;
         int coloured = 0;
-        for (int row = test.last_row + 1; row <= 25; ++row) {
-            for (int column = 1; column <= 80; ++column) {
+        for (int row = test.last_row + 1; row <= screen_rows; ++row) {
+            for (int column = 1; column <= screen_columns; ++column) {
                 EmulatedCell cell = emulated_cell(&session.terminal, column, row);
                 coloured += cell.background != -1 || cell.text != " " ? 1 : 0;
             }
@@ -330,28 +331,38 @@ TEST_F(FaultRun, RowsBelowWhatItShowedAreHandedBackToTheTerminal) {
     }
     // The menu's own blank rows keep the black the menu cleared them to.
     ASSERT_NO_FATAL_FAILURE(start());
-    pty_session_send(&session, "2");
+    pty_session_send(&session, std::string(1, menu_quit_key));
     ASSERT_TRUE(pty_session_wait_exit(&session));
-    EXPECT_EQ(emulated_cell(&session.terminal, 1, 2).background, 0);
-    EXPECT_EQ(emulated_cell(&session.terminal, 80, 7).background, 0);
+    EXPECT_EQ(emulated_cell(&session.terminal, 1, menu_title.row + 1).background, pc_black);
+    EXPECT_EQ(emulated_cell(&session.terminal, screen_columns, menu_prompt.row - 1).background, pc_black);
 }
 
 // On a terminal shorter than what the program shows, no row below is on it: the prompt starts on a
 // new line at the bottom, in the terminal's own colours.
 TEST_F(FaultRun, OnAShortTerminalThePromptGetsANewBottomLine) {
+    // A terminal two rows below the menu's prompt, and the first question whose bar, which the
+    // screen shows, is below it.
     PtyOptions options;
-    options.rows = 10;
+    options.rows = menu_prompt.row + 2;
+    int below = 0;
+    while (field_row(below) <= options.rows) {
+        ++below;
+    }
+    int shown = below - 1;
     ASSERT_NO_FATAL_FAILURE(start(options));
-    pty_session_send(&session, "1John Smith\rThe Night Owl\rHomebrew\r144");  // its bar is row 11
-    ASSERT_TRUE(pty_session_wait_for_text(&session, 1, 8, "Homebrew"));
+    pty_session_send(&session, "1" + worked_example_keys_before(below) + "144");
+    ASSERT_TRUE(wait_for_answer(&session, shown, worked_example_shown_at(shown)));
     pty_session_settle(&session, 100);
     kill(session.pid, SIGTERM);
     ASSERT_TRUE(pty_session_wait_exit(&session));
-    EXPECT_EQ(emulated_cursor_row(&session.terminal), 10);
+    EXPECT_EQ(emulated_cursor_row(&session.terminal), options.rows);
     EXPECT_EQ(emulated_cursor_column(&session.terminal), 1);
-    EXPECT_EQ(emulated_row_text(&session.terminal, 7, 1, 8), "Homebrew") << "one line scrolled up";
-    for (int column = 1; column <= 80; ++column) {
-        EXPECT_EQ(emulated_cell(&session.terminal, column, 10).background, -1) << column;
+    EXPECT_EQ(emulated_row_text(&session.terminal, field_row(shown) - 1, 1,
+                                static_cast<int>(worked_example_shown_at(shown).size())),
+              worked_example_shown_at(shown))
+        << "one line scrolled up";
+    for (int column = 1; column <= screen_columns; ++column) {
+        EXPECT_EQ(emulated_cell(&session.terminal, column, options.rows).background, -1) << column;
     }
     EXPECT_TRUE(emulated_pen_is_default(&session.terminal));
 }
@@ -366,7 +377,7 @@ TEST_F(FaultRun, NameAndErrorLineWrapOnATwelveColumnTerminal) {
     ASSERT_EQ(mkdir((directory + "/Smith.app").c_str(), 0755), 0);
     pty_session_start(&session, directory, options);
     session_open = true;
-    ASSERT_TRUE(pty_session_wait_for_text(&session, 1, 8, "Choose:"));
+    ASSERT_TRUE(wait_for_menu(&session));
     pty_session_send(&session, std::string("1") + worked_example_answers + "abcdq");
     ASSERT_TRUE(pty_session_wait_exit(&session));
     EXPECT_EQ(pty_exit_code(&session), 1);
@@ -399,8 +410,7 @@ TEST_F(FaultRun, StartedInTheBackgroundItWaitsStoppedForTheForeground) {
         EXPECT_EQ(session.output, "") << "SIGTTOU ignored: " << ttou_ignored;
         expect_cooked();
         kill(session.pid, SIGUSR1);  // fg
-        ASSERT_TRUE(pty_session_wait_for_text(&session, 1, 8, "Choose:")) << "SIGTTOU ignored: " << ttou_ignored;
-        ASSERT_TRUE(pty_session_wait_for_cursor(&session, 8, 8));
+        ASSERT_TRUE(wait_for_menu(&session)) << "SIGTTOU ignored: " << ttou_ignored;
         EXPECT_TRUE(raw());
         finish_run("2");
         stop();
@@ -427,7 +437,7 @@ TEST_F(FaultRun, StoppedAndContinuedItGivesTheTerminalBackThenTakesItAndRepaints
     options.as_job = true;
     ASSERT_NO_FATAL_FAILURE(start(options));
     pty_session_send(&session, "1Jo");
-    ASSERT_TRUE(pty_session_wait_for_text(&session, 1, 2, "Jo"));
+    ASSERT_TRUE(wait_for_answer(&session, 0, "Jo"));
     ASSERT_TRUE(raw());
     size_t before = 0;
     for (int cycle = 1; cycle <= 3; ++cycle) {
@@ -450,8 +460,8 @@ TEST_F(FaultRun, StoppedAndContinuedItGivesTheTerminalBackThenTakesItAndRepaints
         return session.output.find("What is your full name:", before) != std::string::npos;
     }));
     pty_session_send(&session, "hn Smith\r");
-    ASSERT_TRUE(pty_session_wait_for_text(&session, 1, 2, "John Smith"));
-    ASSERT_TRUE(pty_session_wait_for_text(&session, 1, 4, "What is the name of your BBS:"));
+    ASSERT_TRUE(wait_for_answer(&session, 0, "John Smith"));
+    ASSERT_TRUE(wait_for_question(&session, 1));
 }
 
 // Signals whose default is to do nothing leave the program as it was: running, in raw mode.
@@ -474,8 +484,8 @@ TEST_F(FaultRun, NoReportedSizeIsTakenAsEightyByTwentyFive) {
     options.reported_columns = 0;
     ASSERT_NO_FATAL_FAILURE(start(options));
     pty_session_send(&session, "1");
-    ASSERT_TRUE(pty_session_wait_for_text(&session, 1, 1, "What is your full name:"));
-    ASSERT_TRUE(pty_session_wait_for_cursor(&session, 1, 2));
+    ASSERT_TRUE(wait_for_question(&session, 0));
+    ASSERT_TRUE(pty_session_wait_for_cursor(&session, 1, field_row(0)));
 }
 
 // Two resizes 0 to 180 microseconds apart, the second often while the first one's repaint is made:
@@ -508,8 +518,8 @@ TEST_F(FaultRun, QuickResizesEachEndInAMenuForTheLastSize) {
 TEST_F(FaultRun, SignalRightAfterAResizeHandsBackTheRowsBelow) {
     for (int round = 0; round < 20; ++round) {
         ASSERT_NO_FATAL_FAILURE(start());
-        pty_session_send(&session, "1John Smith\r");
-        ASSERT_TRUE(pty_session_wait_for_cursor(&session, 1, 5)) << "round " << round;
+        pty_session_send(&session, "1" + worked_example_keys_before(1));
+        ASSERT_TRUE(pty_session_wait_for_cursor(&session, 1, field_row(1))) << "round " << round;
         pty_session_settle(&session, 20);
         emulated_terminal_resize(&session.terminal, 30, 100);
         winsize larger{};
@@ -530,8 +540,8 @@ TEST_F(FaultRun, SignalRightAfterAResizeHandsBackTheRowsBelow) {
                 }
             }
         }
-        EXPECT_EQ(last_showing, 5) << "round " << round << ": the rows below the bar in the terminal's own";
-        EXPECT_EQ(emulated_cursor_row(&session.terminal), 6) << "round " << round;
+        EXPECT_EQ(last_showing, field_row(1)) << "round " << round << ": the rows below the bar in the terminal's own";
+        EXPECT_EQ(emulated_cursor_row(&session.terminal), field_row(1) + 1) << "round " << round;
         EXPECT_EQ(emulated_cursor_column(&session.terminal), 1) << "round " << round;
         EXPECT_TRUE(emulated_pen_is_default(&session.terminal)) << "round " << round;
         EXPECT_EQ(pty_mode_differences(&session), "") << "round " << round;
@@ -547,7 +557,7 @@ TEST_F(FaultRun, RenditionsLeftByAnotherProgramAreEnded) {
     session_open = true;
     const char left_over[] = "\x1b[1;4;7;9m";
     emulated_terminal_feed(&session.terminal, left_over, sizeof left_over - 1);
-    ASSERT_TRUE(pty_session_wait_for_text(&session, 1, 8, "Choose:"));
+    ASSERT_TRUE(wait_for_menu(&session));
     pty_session_settle(&session, 20);
     int other = 0;
     for (int row = 1; row <= 25; ++row) {
@@ -562,7 +572,7 @@ TEST_F(FaultRun, RenditionsLeftByAnotherProgramAreEnded) {
 TEST_F(FaultRun, LoneEscapesCostLittleCpu) {
     ASSERT_NO_FATAL_FAILURE(start());
     pty_session_send(&session, "1");
-    ASSERT_TRUE(pty_session_wait_for_cursor(&session, 1, 2));
+    ASSERT_TRUE(pty_session_wait_for_cursor(&session, 1, field_row(0)));
     for (int escape = 0; escape < 20; ++escape) {
         pty_session_send(&session, "\x1b");
         pty_session_settle(&session, 80);
@@ -594,7 +604,7 @@ TEST_F(FaultRun, FramesWaitingOnAFullTerminalCostLittleCpu) {
 TEST_F(FaultRun, ResizesWhileTypingLoseNoKeyAndRepaint) {
     ASSERT_NO_FATAL_FAILURE(start());
     pty_session_send(&session, "1");
-    ASSERT_TRUE(pty_session_wait_for_cursor(&session, 1, 2));
+    ASSERT_TRUE(pty_session_wait_for_cursor(&session, 1, field_row(0)));
     const char typed[] = "Johnathan Smithson";
     for (int index = 0; typed[index] != '\0'; ++index) {
         winsize size{};
@@ -607,9 +617,11 @@ TEST_F(FaultRun, ResizesWhileTypingLoseNoKeyAndRepaint) {
     whole.ws_row = 25;
     whole.ws_col = 80;
     ioctl(session.master, TIOCSWINSZ, &whole);
-    ASSERT_TRUE(pty_session_wait_for_text(&session, 1, 2, typed));
+    ASSERT_TRUE(wait_for_answer(&session, 0, typed));
     pty_session_settle(&session);
-    EXPECT_EQ(emulated_row_text(&session.terminal, 1, 1, 23), "What is your full name:");
+    EXPECT_EQ(emulated_row_text(&session.terminal, question_table[0].prompt_row, 1,
+                                static_cast<int>(std::strlen(question_table[0].prompt))),
+              question_table[0].prompt);
     EXPECT_EQ(session.terminal.scrolled_lines, 0);
 }
 
@@ -635,8 +647,7 @@ TEST_F(FaultRun, LongPasteStoresTheFieldsCapacityAndTheKeysAfterItGoOn) {
     for (int index = 0; index < 200; ++index) {
         pasted += static_cast<char>('a' + index % 26);
     }
-    std::string before_reason(worked_example_answers, std::strlen(worked_example_answers) - std::strlen(worked_example_reason));
-    finish_run("1" + before_reason + pasted + "\rIq");
+    finish_run("1" + worked_example_keys_before(reason_question) + pasted + "\r" + worked_example_keys_after(reason_question) + "Iq");
     std::string content = read_whole_file(directory + "/Smith.app");
     EXPECT_NE(content.find("Reason    : " + pasted.substr(0, 75) + "\nFlags     : CM,\n"), std::string::npos)
         << content;
@@ -645,12 +656,12 @@ TEST_F(FaultRun, LongPasteStoresTheFieldsCapacityAndTheKeysAfterItGoOn) {
 TEST_F(FaultRun, EscapeSequenceArrivingByteByByteIsStillOneKey) {
     ASSERT_NO_FATAL_FAILURE(start());
     pty_session_send(&session, "1abc");
-    ASSERT_TRUE(pty_session_wait_for_text(&session, 1, 2, "abc"));
+    ASSERT_TRUE(wait_for_answer(&session, 0, "abc"));
     for (const char* piece : {"\x1b", "[", "D", "\x1b", "O", "D"}) {
         pty_session_send(&session, piece);
         usleep(15000);
     }
-    finish_run(std::string("X\r") + (worked_example_answers + std::strlen("John Smith\r")) + "q");
+    finish_run("X\r" + worked_example_keys_after(0) + "q");
     std::string content = read_whole_file(directory + "/aX.app");
     EXPECT_EQ(content.substr(0, 15), "Name      : aX\n");  // Enter ends it where the cursor stands
 }
@@ -682,15 +693,14 @@ TEST_F(FaultRun, EveryCodeTypedIsShownAsItsGlyphAndStoredAsItsByte) {
         int last;
         bool utf8;
     } const chunks[] = {{1, 63, false}, {64, 126, false}, {128, 191, true}, {192, 255, true}, {128, 200, false}};
-    std::string before_reason(worked_example_answers, std::strlen(worked_example_answers) - std::strlen(worked_example_reason));
     for (const Chunk& chunk : chunks) {
         ASSERT_NO_FATAL_FAILURE(start());
-        pty_session_send(&session, "1" + before_reason);
-        ASSERT_TRUE(pty_session_wait_for_cursor(&session, 1, 23));
+        pty_session_send(&session, "1" + worked_example_keys_before(reason_question));
+        ASSERT_TRUE(pty_session_wait_for_cursor(&session, 1, field_row(reason_question)));
         std::string typed;
         std::string stored;
         std::string shown;
-        for (int code = chunk.first; code <= chunk.last && stored.size() < 75; ++code) {
+        for (int code = chunk.first; code <= chunk.last && stored.size() < static_cast<size_t>(reason_capacity); ++code) {
             // Backspace, Enter, Escape (which begins sequences) and the bell and line feed, whose
             // echo moves nothing or moves down, come at the end of the run or not at all.
             if (code == 8 || code == 13 || code == 27 || code == 7 || code == 10 || code == 127) {
@@ -701,15 +711,15 @@ TEST_F(FaultRun, EveryCodeTypedIsShownAsItsGlyphAndStoredAsItsByte) {
             shown += reference_glyph(static_cast<std::uint8_t>(code));
         }
         pty_session_send(&session, typed);
-        ASSERT_TRUE(pty_session_wait_for_cursor(&session, static_cast<int>(stored.size()) + 1, 23));
-        EXPECT_EQ(emulated_row_text(&session.terminal, 23, 1, static_cast<int>(stored.size())), shown);
+        ASSERT_TRUE(pty_session_wait_for_cursor(&session, static_cast<int>(stored.size()) + 1, field_row(reason_question)));
+        EXPECT_EQ(emulated_row_text(&session.terminal, field_row(reason_question), 1, static_cast<int>(stored.size())), shown);
         if (chunk.first == 1) {
             pty_session_send(&session, "\x1b");  // Escape alone, once the sequence timeout has passed
             usleep(100000);
             pty_session_send(&session, "\a\n");
             stored += "\x1b\a\n";
         }
-        finish_run("\rq");
+        finish_run("\r" + worked_example_keys_after(reason_question) + "q");
         std::string content = read_whole_file(directory + "/Smith.app");
         EXPECT_NE(content.find("Reason    : " + stored + "\nFlags"), std::string::npos)
             << chunk.first << ": " << testing::PrintToString(content);
@@ -723,7 +733,7 @@ TEST_F(FaultRun, ControlCodesInEveryFieldAreStoredAsTyped) {
     // Each field gets control codes up to its width; the phone number puts in its dashes.
     std::string codes = "\x01\x02\x03\x04\x05\x06\t\x0b\x0c\x0e\x0f\x10\x11\x12\x13\x14\x15\x16\x17\x18\x19\x1a\x1c\x1d";
     std::string keys = "1";
-    for (int field = 0; field < 8; ++field) {
+    for (int field = 0; field < question_count; ++field) {
         keys += codes + "\r";
     }
     finish_run(keys + "q");
@@ -742,8 +752,7 @@ TEST_F(FaultRun, ControlCodesInEveryFieldAreStoredAsTyped) {
 // terminal: no raw 0x7F reaches it.
 TEST_F(FaultRun, DelInTheNameIsPrintedAsItsGlyph) {
     ASSERT_NO_FATAL_FAILURE(start());
-    std::string after_name = std::string(worked_example_answers).substr(std::strlen("John Smith\r"));
-    finish_run("1Al \xe2\x8c\x82x\r" + after_name + "q");
+    finish_run("1Al \xe2\x8c\x82x\r" + worked_example_keys_after(0) + "q");
     EXPECT_EQ(emulated_row_text(&session.terminal, 1, 1, 6), "\u2302x.app");
     EXPECT_EQ(session.output.find('\x7f'), std::string::npos) << "a raw DEL reached the terminal";
     EXPECT_EQ(list_files(directory), "\x7fx.app");
@@ -760,25 +769,31 @@ TEST_F(FaultRun, EverySizeShowsWithoutWrappingOrScrollingAndGrowingBackRepaints)
         options.columns = size.columns;
         ASSERT_NO_FATAL_FAILURE(start(options));
         pty_session_send(&session, std::string("1") + worked_example_answers);
-        ASSERT_TRUE(pty_session_wait_for_text(&session, 1, 1, "Choose your BBS's options:"));
+        ASSERT_TRUE(wait_for_checklist(&session));
         pty_session_settle(&session);
         EXPECT_EQ(session.terminal.scrolled_lines, 0) << size.rows << "x" << size.columns;
+        const Capability& first = capability_table[0];
+        const std::string first_line = std::string(label_column - 1, ' ') + first.label;
         if (size.rows == 10) {
-            EXPECT_EQ(emulated_row_text(&session.terminal, 3, 1, 40), "    [ ] A. CCITT v.32                   ");
+            EXPECT_EQ(emulated_row_text(&session.terminal, first.row, 1, 40), first_line.substr(0, 40));
             emulated_terminal_resize(&session.terminal, 25, 80);
             winsize whole{};
             whole.ws_row = 25;
             whole.ws_col = 80;
             ioctl(session.master, TIOCSWINSZ, &whole);
-            ASSERT_TRUE(pty_session_wait_for_text(&session, 5, 13, "    Q. Quit and save options"));
-            EXPECT_EQ(emulated_row_text(&session.terminal, 3, 5, 51), "[ ] A. CCITT v.32                          9600");
+            ASSERT_TRUE(pty_session_wait_for_text(&session, label_column, capability_quit_row, checklist_quit_line));
+            EXPECT_EQ(emulated_row_text(&session.terminal, first.row, 1, static_cast<int>(first_line.size())), first_line);
         }
         if (size.rows == 24) {
             stop();
             ASSERT_NO_FATAL_FAILURE(start(options));
-            pty_session_send(&session, "1" + std::string(worked_example_answers, std::strlen(worked_example_answers) - 1));
-            ASSERT_TRUE(pty_session_wait_for_text(&session, 1, 23, "More mail"));
-            EXPECT_EQ(emulated_row_text(&session.terminal, 22, 1, 26), "Reason for joining Orvane:");
+            // The last question's prompt and answer on a terminal of form_rows rows.
+            int last = question_count - 1;
+            pty_session_send(&session, "1" + worked_example_keys_before(last) + worked_example_typed_at(last) + "x");
+            ASSERT_TRUE(wait_for_answer(&session, last, worked_example_typed_at(last) + "x"));
+            EXPECT_EQ(emulated_row_text(&session.terminal, question_table[last].prompt_row, 1,
+                                        static_cast<int>(std::strlen(question_table[last].prompt))),
+                      question_table[last].prompt);
         }
         stop();
     }
@@ -789,17 +804,25 @@ TEST_F(FaultRun, LargerTerminalKeepsItsBlankCellsBeyondTheScreenWhenItScrolls) {
     options.rows = 60;
     options.columns = 200;
     ASSERT_NO_FATAL_FAILURE(start(options));
-    std::string before_reason(worked_example_answers, std::strlen(worked_example_answers) - std::strlen(worked_example_reason));
-    // From the reason's row, 23, four line feeds take the cursor past row 25: the screen scrolls twice.
-    pty_session_send(&session, "1" + before_reason + "\n\n\n\nxyz");
-    ASSERT_TRUE(pty_session_wait_for_text(&session, 1, 25, "xyz"));
+    // From the last bar's row, line feeds take the cursor two rows past the screen's last: the
+    // screen scrolls twice.
+    int last = question_count - 1;
+    constexpr int scrolls = 2;
+    std::string line_feeds(static_cast<size_t>(screen_rows - field_row(last) + scrolls), '\n');
+    pty_session_send(&session, "1" + worked_example_keys_before(last) + line_feeds + "xyz");
+    ASSERT_TRUE(pty_session_wait_for_text(&session, 1, screen_rows, "xyz"));
     pty_session_settle(&session);
-    EXPECT_EQ(emulated_row_text(&session.terminal, 2, 1, 29), "What is the name of your BBS:");
-    EXPECT_EQ(emulated_row_text(&session.terminal, 20, 1, 26), "Reason for joining Orvane:");
-    EXPECT_EQ(emulated_cell(&session.terminal, 1, 21).background, attribute_background(field_bar_attribute))
-        << "the reason's bar, two rows up";
+    for (int question : {1, last}) {
+        const char* prompt = question_table[question].prompt;
+        EXPECT_EQ(emulated_row_text(&session.terminal, question_table[question].prompt_row - scrolls, 1,
+                                    static_cast<int>(std::strlen(prompt))),
+                  prompt);
+    }
+    EXPECT_EQ(emulated_cell(&session.terminal, 1, field_row(last) - scrolls).background,
+              attribute_background(field_bar_attribute))
+        << "the last bar, two rows up";
     for (int row = 1; row <= 60; ++row) {
-        for (int column = row <= 25 ? 81 : 1; column <= 200; ++column) {
+        for (int column = row <= screen_rows ? screen_columns + 1 : 1; column <= 200; ++column) {
             EmulatedCell cell = emulated_cell(&session.terminal, column, row);
             ASSERT_EQ(cell.text + "/" + std::to_string(cell.background), " /-1") << column << "," << row;
         }

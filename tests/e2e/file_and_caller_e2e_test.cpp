@@ -17,6 +17,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "tests/e2e/form_waits.h"
 #include "tests/e2e/pty_session.h"
 #include "tests/worked_example.h"
 
@@ -27,8 +28,7 @@ protected:
     void start(PtyOptions options = {}) {
         pty_session_start(&session, directory, options);
         session_open = true;
-        ASSERT_TRUE(pty_session_wait_for_text(&session, 1, 8, "Choose:"));
-        ASSERT_TRUE(pty_session_wait_for_cursor(&session, 8, 8));
+        ASSERT_TRUE(wait_for_menu(&session));
     }
     void stop() {
         if (session_open) {
@@ -40,7 +40,7 @@ protected:
 
     void to_checklist() {
         pty_session_send(&session, std::string("1") + worked_example_answers + "a");
-        ASSERT_TRUE(pty_session_wait_for_text(&session, 5, 3, "[X]"));
+        ASSERT_TRUE(wait_for_mark(&session, 'A'));
     }
 
     // The rest of worked example 1 from the menu: status 0 and the file it gives.
@@ -241,12 +241,12 @@ TEST_F(CallerRun, StopThatTheKernelDiscardsTakesTheTerminalBackAtOnce) {
     // orphaned, so the kernel discards the stop.
     ASSERT_NO_FATAL_FAILURE(start());
     pty_session_send(&session, "1Jo");
-    ASSERT_TRUE(pty_session_wait_for_text(&session, 1, 2, "Jo"));
+    ASSERT_TRUE(wait_for_answer(&session, 0, "Jo"));
     kill(session.pid, SIGTSTP);
     pty_session_settle(&session, 100);
     ASSERT_FALSE(session.exited);
     EXPECT_TRUE(raw());
-    pty_session_send(&session, std::string("hn Smith\r") + (worked_example_answers + std::strlen("John Smith\r")) + "abcdq");
+    pty_session_send(&session, "hn Smith\r" + worked_example_keys_after(0) + "abcdq");
     ASSERT_TRUE(pty_session_wait_exit(&session));
     EXPECT_EQ(pty_exit_code(&session), 0);
     EXPECT_EQ(read_whole_file(directory + "/Smith.app"), worked_example_file);

@@ -21,6 +21,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "tests/e2e/form_waits.h"
 #include "tests/e2e/shell_session.h"
 #include "tests/temporary_files.h"
 #include "tests/worked_example.h"
@@ -160,24 +161,29 @@ struct CaseRun {
         return shell.output.size();
     }
 
+    // The checklist with its second capability ticked, as the keys "a, b" leave it.
+    bool second_mark_shown() {
+        return emulated_row_text(&shell.terminal, capability_row_of('B'), label_column, label_column + 4) == "[X] B";
+    }
+
     // The phase's screen, whole: what it shows, and nothing of the shell's left anywhere.
     bool phase_screen_shown() {
         bool shown = false;
         switch (sweep.phase) {
             case CasePhase::menu:
-                shown = emulated_row_text(&shell.terminal, 8, 1, 7) == "Choose:";
+                shown = menu_prompt_shown(&shell.terminal);
                 break;
             case CasePhase::question:
             case CasePhase::frame_waiting:
-                shown = emulated_row_text(&shell.terminal, 2, 1, 3) == "Jo ";
+                shown = emulated_row_text(&shell.terminal, field_row(0), 1, 3) == "Jo ";
                 break;
             case CasePhase::checklist:
-                shown = emulated_row_text(&shell.terminal, 4, 5, 9) == "[X] B";
+                shown = second_mark_shown();
                 break;
             case CasePhase::after_hand_over:
                 break;
         }
-        for (int row = 1; row <= 25 && shown; ++row) {
+        for (int row = 1; row <= screen_rows && shown; ++row) {
             std::string text = emulated_row_text(&shell.terminal, row);
             shown = text.find("$ ") == std::string::npos && text.find("Stopped") == std::string::npos;
         }
@@ -186,19 +192,20 @@ struct CaseRun {
 
     void wait_for_phase_screen(const char* when) {
         if (!shell_wait_for(&shell, [&] { return phase_screen_shown(); })) {
-            fail(std::string("the screen not painted whole ") + when);
+            fail(std::string("the screen not painted whole ") + when + "; the terminal shows:\n" +
+                 emulated_screen_text(&shell.terminal));
         }
     }
 
     void reach_phase() {
-        if (!shell_wait_for(&shell, [&] { return emulated_row_text(&shell.terminal, 8, 1, 7) == "Choose:"; })) {
-            fail("no menu");
+        if (!shell_wait_for(&shell, [&] { return menu_prompt_shown(&shell.terminal); })) {
+            fail("no menu; the terminal shows:\n" + emulated_screen_text(&shell.terminal));
             return;
         }
         if (sweep.phase == CasePhase::question || sweep.phase == CasePhase::frame_waiting) {
             type_keys(3);  // 1, J, o
         } else if (sweep.phase == CasePhase::checklist) {
-            type_keys(1 + std::strlen(worked_example_answers) + 2);  // ... a, b
+            type_keys(1 + worked_example_answers.size() + 2);  // ... a, b
         }
         if (sweep.phase == CasePhase::question || sweep.phase == CasePhase::frame_waiting || sweep.phase == CasePhase::checklist) {
             sweep_phase_reached();
@@ -208,11 +215,11 @@ struct CaseRun {
     void sweep_phase_reached() {
         CasePhase shown = sweep.phase == CasePhase::frame_waiting ? CasePhase::question : sweep.phase;
         auto reached = [&] {
-            return shown == CasePhase::question ? emulated_row_text(&shell.terminal, 2, 1, 2) == "Jo"
-                                            : emulated_row_text(&shell.terminal, 4, 5, 9) == "[X] B";
+            return shown == CasePhase::question ? emulated_row_text(&shell.terminal, field_row(0), 1, 2) == "Jo"
+                                                : second_mark_shown();
         };
         if (!shell_wait_for(&shell, reached)) {
-            fail("the phase not reached");
+            fail("the phase not reached; the terminal shows:\n" + emulated_screen_text(&shell.terminal));
         }
         shell_settle(&shell);
     }
@@ -496,8 +503,8 @@ struct CaseRun {
         shell_type(&shell, script);
         program = shell_program_pid(&shell);
         if (drawing) {
-            if (!shell_wait_for(&shell, [&] { return emulated_row_text(&shell.terminal, 8, 1, 7) == "Choose:"; })) {
-                fail("no menu");
+            if (!shell_wait_for(&shell, [&] { return menu_prompt_shown(&shell.terminal); })) {
+                fail("no menu; the terminal shows:\n" + emulated_screen_text(&shell.terminal));
             }
             size_t left = shell_prompt_after(shell.output.size(), "after the script ended");
             // The script's shell left the terminal in the program's modes, which this one takes as

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "tests/deadlines.h"
+#include "tests/e2e/form_waits.h"
 #include "tests/e2e/pty_session.h"
 #include "tests/worked_example.h"
 
@@ -78,7 +79,7 @@ TEST_F(JobRun, StartedInTheBackgroundItStopsItsWholeJob) {
     EXPECT_TRUE(pty_session_wait_for(&session, [&] { return pty_process_stopped(session.companion_pid); }, 2000))
         << "the job's other process runs on";
     kill(session.pid, SIGUSR1);  // fg
-    ASSERT_TRUE(pty_session_wait_for_text(&session, 1, 8, "Choose:"));
+    ASSERT_TRUE(wait_for_menu(&session));
     EXPECT_FALSE(pty_process_stopped(session.companion_pid));
     ASSERT_NO_FATAL_FAILURE(finish_worked_example(std::string("1") + worked_example_answers + "abcdq"));
 }
@@ -92,7 +93,7 @@ TEST_F(JobRun, ModesPutBackAreThoseOfTheHandOver) {
     ASSERT_NO_FATAL_FAILURE(start(options));
     ASSERT_TRUE(pty_session_wait_for(&session, [&] { return pty_process_stopped(session.program_pid); }));
     kill(session.pid, SIGUSR1);  // fg, with the erase character ^H
-    ASSERT_TRUE(pty_session_wait_for_text(&session, 1, 8, "Choose:"));
+    ASSERT_TRUE(wait_for_menu(&session));
     ASSERT_NO_FATAL_FAILURE(finish_worked_example(std::string("1") + worked_example_answers + "abcdq"));
     termios after{};
     tcgetattr(session.master, &after);
@@ -146,7 +147,7 @@ TEST_F(JobRun, ForegroundTakenWithoutAStopThenAWindowChangeSendsNothing) {
         options.ignored_signals = test.ignored;
         directory = make_temporary_directory();
         ASSERT_NO_FATAL_FAILURE(start(options));
-        ASSERT_TRUE(pty_session_wait_for_text(&session, 1, 8, "Choose:")) << test.name;
+        ASSERT_TRUE(wait_for_menu(&session)) << test.name;
         pty_session_settle(&session, 20);
         ASSERT_NO_FATAL_FAILURE(another_job_takes_the_foreground()) << test.name;
         size_t before = session.output.size();
@@ -180,7 +181,7 @@ TEST_F(JobRun, SigtermWhileAnotherJobHasTheForegroundStopsNoneOfItsJob) {
     options.as_job = true;
     options.job_companion = true;
     ASSERT_NO_FATAL_FAILURE(start(options));
-    ASSERT_TRUE(pty_session_wait_for_text(&session, 1, 8, "Choose:"));
+    ASSERT_TRUE(wait_for_menu(&session));
     ASSERT_NO_FATAL_FAILURE(another_job_takes_the_foreground());
     kill(session.program_pid, SIGTERM);
     ASSERT_TRUE(pty_session_wait_exit(&session, 3000));
@@ -197,7 +198,7 @@ TEST_F(JobRun, IgnoredSigttouSentFromOutsideDoesNothing) {
     options.ignored_signals = {SIGTTOU};
     ASSERT_NO_FATAL_FAILURE(start(options));
     pty_session_send(&session, "1J");
-    ASSERT_TRUE(pty_session_wait_for_text(&session, 1, 2, "J"));
+    ASSERT_TRUE(wait_for_answer(&session, 0, "J"));
     pty_session_settle(&session, 20);
     size_t before = session.output.size();
     kill(session.program_pid, SIGTTOU);
@@ -205,7 +206,7 @@ TEST_F(JobRun, IgnoredSigttouSentFromOutsideDoesNothing) {
     EXPECT_FALSE(pty_process_stopped(session.program_pid)) << "stopped by a signal its caller ignored";
     EXPECT_EQ(session.output.substr(before), "") << "handed the terminal back";
     pty_session_send(&session, "o");
-    EXPECT_TRUE(pty_session_wait_for_text(&session, 1, 2, "Jo"));
+    EXPECT_TRUE(wait_for_answer(&session, 0, "Jo"));
 }
 
 // After the hand-over the stops are the caller's again: with the file in place and the name
@@ -218,7 +219,7 @@ TEST_F(JobRun, StopsAfterTheHandOverAreTheCallersAgain) {
         options.standard_output_held = true;
         directory = make_temporary_directory();
         ASSERT_NO_FATAL_FAILURE(start(options));
-        ASSERT_TRUE(pty_session_wait_for_text(&session, 1, 8, "Choose:"));
+        ASSERT_TRUE(wait_for_menu(&session));
         pty_session_send(&session, std::string("1") + worked_example_answers + "abcdq");
         ASSERT_TRUE(pty_session_wait_for(&session, [&] { return read_whole_file(directory + "/Smith.app") == worked_example_file; }))
             << strsignal(stop) << ": the file waited for standard output";
@@ -244,9 +245,9 @@ TEST_F(JobRun, AfterARepaintOnlyWhatChangesIsSent) {
         PtyOptions options;
         options.as_job = true;
         ASSERT_NO_FATAL_FAILURE(start(options));
-        ASSERT_TRUE(pty_session_wait_for_text(&session, 1, 8, "Choose:"));
+        ASSERT_TRUE(wait_for_menu(&session));
         pty_session_send(&session, "1J");
-        ASSERT_TRUE(pty_session_wait_for_text(&session, 1, 2, "J"));
+        ASSERT_TRUE(wait_for_answer(&session, 0, "J"));
         pty_session_settle(&session, 20);
         size_t before = session.output.size();
         if (stop) {
@@ -301,7 +302,7 @@ TEST_F(JobRun, OrphanedLaterWithTheForegroundTakenItEndsWithStatusTwo) {
     PtyOptions options;
     options.orphaned_later = true;
     start(options);
-    ASSERT_TRUE(pty_session_wait_for_text(&session, 1, 8, "Choose:"));
+    ASSERT_TRUE(wait_for_menu(&session));
     pty_session_orphan(&session);
     ASSERT_TRUE(pty_session_wait_for(&session, [&] { return tcgetpgrp(session.master) != session.program_pid; }));
     usleep(50000);
@@ -326,7 +327,7 @@ TEST_F(JobRun, StopWhileAFrameWaitsTakesEffectOnceTheFrameIsWhole) {
     PtyOptions options;
     options.as_job = true;
     ASSERT_NO_FATAL_FAILURE(start(options));
-    ASSERT_TRUE(pty_session_wait_for_text(&session, 1, 8, "Choose:"));
+    ASSERT_TRUE(wait_for_menu(&session));
     // Repaints for alternating widths, unread, until the program's write waits.
     for (int resize = 0; resize < 200; ++resize) {
         winsize size{};
@@ -343,7 +344,7 @@ TEST_F(JobRun, StopWhileAFrameWaitsTakesEffectOnceTheFrameIsWhole) {
     kill(session.program_pid, SIGCONT);
     pty_session_settle(&session, 50);
     ASSERT_FALSE(session.exited) << "wait status " << session.status;
-    ASSERT_TRUE(pty_session_wait_for_text(&session, 1, 8, "Choose:"));
+    ASSERT_TRUE(wait_for_menu(&session));
     ASSERT_NO_FATAL_FAILURE(finish_worked_example(std::string("1") + worked_example_answers + "abcdq"));
 }
 
@@ -354,9 +355,9 @@ TEST_F(JobRun, StopAndContinueAfterTheHandOverLeaveTheNameAlone) {
     options.as_job = true;
     options.standard_output_to_pipe = true;
     ASSERT_NO_FATAL_FAILURE(start(options));
-    ASSERT_TRUE(pty_session_wait_for_text(&session, 1, 8, "Choose:"));
+    ASSERT_TRUE(wait_for_menu(&session));
     pty_session_send(&session, std::string("1") + worked_example_answers + "abcd");
-    ASSERT_TRUE(pty_session_wait_for_text(&session, 5, 6, "[X]"));
+    ASSERT_TRUE(wait_for_mark(&session, 'D'));
     pty_session_settle(&session, 20);
     // The pipe filled from this side, so that the name's write waits until the test reads.
     std::string own_output = "/proc/" + std::to_string(session.program_pid) + "/fd/1";
@@ -390,22 +391,27 @@ TEST_F(JobRun, StopAndContinueAfterTheHandOverLeaveTheNameAlone) {
     EXPECT_EQ(read_whole_file(directory + "/Smith.app"), worked_example_file);
 }
 
-// On a 24-row terminal the reason's bar stands on row 23: a signal there hands back row 24 and
-// scrolls nothing.
+// On a terminal of the form's rows a signal at the last question hands back the rows below its bar
+// and scrolls nothing.
 TEST_F(JobRun, SignalAtTheLastQuestionOfATwentyFourRowTerminalScrollsNothing) {
     PtyOptions options;
-    options.rows = 24;
+    options.rows = form_rows;
     ASSERT_NO_FATAL_FAILURE(start(options));
-    ASSERT_TRUE(pty_session_wait_for_text(&session, 1, 8, "Choose:"));
-    pty_session_send(&session, "1" + std::string(worked_example_answers, std::strlen(worked_example_answers) - 1));
-    ASSERT_TRUE(pty_session_wait_for_text(&session, 1, 23, "More mail"));
+    ASSERT_TRUE(wait_for_menu(&session));
+    int last = question_count - 1;
+    pty_session_send(&session, "1" + worked_example_keys_before(last) + worked_example_typed_at(last) + "x");
+    ASSERT_TRUE(wait_for_answer(&session, last, worked_example_typed_at(last) + "x"));
     pty_session_settle(&session, 20);
     kill(session.pid, SIGTERM);
     ASSERT_TRUE(pty_session_wait_exit(&session));
     EXPECT_EQ(session.terminal.scrolled_lines, 0);
-    EXPECT_EQ(emulated_row_text(&session.terminal, 1, 1, 23), "What is your full name:");
-    EXPECT_EQ(emulated_row_text(&session.terminal, 22, 1, 26), "Reason for joining Orvane:");
-    EXPECT_EQ(emulated_cursor_row(&session.terminal), 24);
+    for (int question : {0, last}) {
+        const char* prompt = question_table[question].prompt;
+        EXPECT_EQ(emulated_row_text(&session.terminal, question_table[question].prompt_row, 1,
+                                    static_cast<int>(std::strlen(prompt))),
+                  prompt);
+    }
+    EXPECT_EQ(emulated_cursor_row(&session.terminal), field_row(last) + 1);
     EXPECT_EQ(emulated_cursor_column(&session.terminal), 1);
     EXPECT_EQ(pty_mode_differences(&session), "");
 }

@@ -399,27 +399,40 @@ void pty_session_send(PtySession* session, const std::string& bytes) {
     }
 }
 
-bool pty_session_wait_for(PtySession* session, const std::function<bool()>& condition, int timeout_ms) {
+testing::AssertionResult pty_session_wait_for(PtySession* session, const std::function<bool()>& condition,
+                                              int timeout_ms, const std::string& what) {
     std::int64_t deadline = milliseconds_now() + timeout_ms;
     while (!condition()) {
         std::int64_t left = deadline - milliseconds_now();
         if (left <= 0) {
-            return false;
+            std::string ended = "";
+            check_exit(session);
+            if (session->exited) {
+                ended = ", and the program has ended (wait status " + std::to_string(session->status) + ")";
+            }
+            return testing::AssertionFailure() << "waited " << timeout_ms << " ms for " << what << " in vain" << ended
+                                               << "; the terminal shows:\n"
+                                               << emulated_screen_text(&session->terminal);
         }
         pump(session, static_cast<int>(left < 20 ? left : 20));
     }
-    return true;
+    return testing::AssertionSuccess();
 }
 
-bool pty_session_wait_for_text(PtySession* session, int column, int row, const std::string& text) {
+testing::AssertionResult pty_session_wait_for_text(PtySession* session, int column, int row, const std::string& text) {
     int last = column + static_cast<int>(text.size()) - 1;
-    return pty_session_wait_for(session, [&] { return emulated_row_text(&session->terminal, row, column, last) == text; });
+    return pty_session_wait_for(
+        session, [&] { return emulated_row_text(&session->terminal, row, column, last) == text; }, 5000,
+        "\"" + text + "\" at column " + std::to_string(column) + " of row " + std::to_string(row));
 }
 
-bool pty_session_wait_for_cursor(PtySession* session, int column, int row) {
-    return pty_session_wait_for(session, [&] {
-        return emulated_cursor_column(&session->terminal) == column && emulated_cursor_row(&session->terminal) == row;
-    });
+testing::AssertionResult pty_session_wait_for_cursor(PtySession* session, int column, int row) {
+    return pty_session_wait_for(
+        session,
+        [&] {
+            return emulated_cursor_column(&session->terminal) == column && emulated_cursor_row(&session->terminal) == row;
+        },
+        5000, "the cursor at column " + std::to_string(column) + " of row " + std::to_string(row));
 }
 
 void pty_session_settle(PtySession* session, int quiet_ms) {
@@ -432,17 +445,19 @@ void pty_session_settle(PtySession* session, int quiet_ms) {
     }
 }
 
-bool pty_session_wait_exit(PtySession* session, int timeout_ms) {
+testing::AssertionResult pty_session_wait_exit(PtySession* session, int timeout_ms) {
     std::int64_t deadline = milliseconds_now() + timeout_ms;
     for (;;) {
         pump(session, 10);
         check_exit(session);
         if (session->exited) {
             pty_session_settle(session, 20);
-            return true;
+            return testing::AssertionSuccess();
         }
         if (milliseconds_now() > deadline) {
-            return false;
+            return testing::AssertionFailure() << "waited " << timeout_ms
+                                               << " ms for the program to end in vain; the terminal shows:\n"
+                                               << emulated_screen_text(&session->terminal);
         }
     }
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 #include <sys/types.h>
@@ -79,15 +80,18 @@ struct PtyOptions {
 
 void pty_session_start(PtySession* session, const std::string& directory, PtyOptions options = {});
 void pty_session_send(PtySession* session, const std::string& bytes);
-// Reads output into the terminal until condition holds; false when timeout_ms passed first.
-bool pty_session_wait_for(PtySession* session, const std::function<bool()>& condition, int timeout_ms = 5000);
+// Reads output into the terminal until condition holds; a failure when timeout_ms passed first,
+// saying what was awaited (what), what the terminal shows and whether the program has ended, so
+// that ASSERT_TRUE on it ends the test at once with what it saw.
+testing::AssertionResult pty_session_wait_for(PtySession* session, const std::function<bool()>& condition,
+                                              int timeout_ms = 5000, const std::string& what = "the condition");
 // Reads output until none came for quiet_ms (to let the program settle), for 5 s at the most.
 void pty_session_settle(PtySession* session, int quiet_ms = 100);
 // Waits for the program to end; false when it had not ended in time.
-bool pty_session_wait_exit(PtySession* session, int timeout_ms = 5000);
+testing::AssertionResult pty_session_wait_exit(PtySession* session, int timeout_ms = 5000);
 // Waits until the text stands at column, row of the terminal, or the cursor stands there.
-bool pty_session_wait_for_text(PtySession* session, int column, int row, const std::string& text);
-bool pty_session_wait_for_cursor(PtySession* session, int column, int row);
+testing::AssertionResult pty_session_wait_for_text(PtySession* session, int column, int row, const std::string& text);
+testing::AssertionResult pty_session_wait_for_cursor(PtySession* session, int column, int row);
 // For orphaned_later: the foreground taken from the program and its parent gone.
 void pty_session_orphan(PtySession* session);
 // Ends the program if it still runs and frees everything.

@@ -12,6 +12,7 @@
 
 #include "console/screen_helpers.h"
 #include "form/form_colours.h"
+#include "tests/e2e/form_waits.h"
 #include "tests/e2e/pty_session.h"
 
 namespace {
@@ -35,8 +36,7 @@ protected:
         options.program = "/usr/bin/env";
         options.arguments = argument_pointers.data();
         pty_session_start(&session, directory, options);
-        ASSERT_TRUE(pty_session_wait_for_text(&session, 1, 8, "Choose:"));
-        ASSERT_TRUE(pty_session_wait_for_cursor(&session, 8, 8));
+        ASSERT_TRUE(wait_for_menu(&session));
         pty_session_settle(&session);
     }
     void TearDown() override {
@@ -92,8 +92,8 @@ TEST_F(InsideScreen, BlankCellsOfTheMenuAndTheFirstQuestionAreInTheirColours) {
     EXPECT_EQ(backgrounds(8, 8, 80), std::string(73, form));
     EXPECT_EQ(backgrounds(24, 1, 80), std::string(80, form));
     pty_session_send(&session, "1");
-    ASSERT_TRUE(pty_session_wait_for_text(&session, 1, 1, "What is your full name:"));
-    ASSERT_TRUE(pty_session_wait_for_cursor(&session, 1, 2));
+    ASSERT_TRUE(wait_for_question(&session, 0));
+    ASSERT_TRUE(pty_session_wait_for_cursor(&session, 1, field_row(0)));
     pty_session_settle(&session);
     EXPECT_EQ(backgrounds(2, 1, 35), std::string(35, bar)) << "the bar, before any key";
     EXPECT_EQ(backgrounds(2, 36, 80), std::string(45, form));

@@ -11,6 +11,7 @@
 #include <termios.h>
 
 #include "tests/deadlines.h"
+#include "tests/e2e/form_waits.h"
 #include "tests/e2e/pty_session.h"
 
 namespace {
@@ -20,14 +21,15 @@ protected:
     void SetUp() override {
         directory = make_temporary_directory();
         pty_session_start(&session, directory);
-        ASSERT_TRUE(pty_session_wait_for(&session, [&] { return menu_shown(); }))
-            << "screen row 8: " << emulated_row_text(&session.terminal, 8);
+        ASSERT_TRUE(wait_for_menu(&session));
     }
     void TearDown() override { pty_session_close(&session); }
 
-    bool menu_shown() {
-        return emulated_row_text(&session.terminal, 8, 1, 7) == "Choose:" &&
-               emulated_cursor_column(&session.terminal) == 8 && emulated_cursor_row(&session.terminal) == 8;
+    // Each of the menu's lines where it stands, in its colour on the form's background.
+    void expect_menu_lines() {
+        for (const MenuLine& line : menu_lines) {
+            expect_text(line.column, line.row, line.text, line.foreground);
+        }
     }
 
     void expect_text(int column, int row, const std::string& text, int foreground) {
@@ -38,7 +40,7 @@ protected:
             if (text[static_cast<size_t>(index)] != ' ') {  // a blank shows no foreground
                 EXPECT_EQ(cell.foreground, foreground) << text << " at " << index;
             }
-            EXPECT_EQ(cell.background, 0) << text << " at " << index;
+            EXPECT_EQ(cell.background, form_background) << text << " at " << index;
         }
     }
 
@@ -49,38 +51,32 @@ protected:
 };
 
 TEST_F(TitleMenuRun, ShowsTitleAndMenuInTheirColoursWithTheCursorAfterChoose) {
-    expect_text(25, 1, "Orvane Application Generator v1.1", 14);
-    expect_text(5, 5, "1. Fill Out Application", 10);
-    expect_text(5, 6, "2. Quit to DOS", 10);
-    expect_text(1, 8, "Choose:", 10);
-    EXPECT_EQ(emulated_row_text(&session.terminal, 2), std::string(80, ' '));
+    expect_menu_lines();
+    EXPECT_EQ(emulated_row_text(&session.terminal, menu_title.row + 1), std::string(screen_columns, ' '));
     EXPECT_TRUE(session.terminal.cursor_visible);
     EXPECT_EQ(session.output.find("\x1b[?7l"), 0u) << "autowrap goes off first";
 }
 
 TEST_F(TitleMenuRun, TwoQuitsWithStatusZeroNoFileAndTheMenuStillShown) {
-    pty_session_send(&session, "2");
+    pty_session_send(&session, std::string(1, menu_quit_key));
     ASSERT_TRUE(pty_session_wait_exit(&session));
     EXPECT_EQ(pty_exit_code(&session), 0);
     EXPECT_EQ(count_files(directory), 0);
-    expect_text(25, 1, "Orvane Application Generator v1.1", 14);
-    expect_text(1, 8, "Choose:", 10);
+    expect_menu_lines();
     expect_line_discipline_back();
     EXPECT_NE(session.output.rfind("\x1b[?7h"), std::string::npos) << "autowrap comes back";
 }
 
 TEST_F(TitleMenuRun, KeysThatAreNotTwoGoOnToTheQuestions) {
     pty_session_send(&session, "\x03");  // Ctrl-C reaches the program as a key, not a signal
-    ASSERT_TRUE(pty_session_wait_for(&session, [&] {
-        return emulated_row_text(&session.terminal, 1, 1, 23) == "What is your full name:";
-    }));
+    ASSERT_TRUE(wait_for_question(&session, 0));
     EXPECT_FALSE(session.exited);
-    EXPECT_EQ(emulated_row_text(&session.terminal, 8), std::string(80, ' '));
+    EXPECT_EQ(emulated_row_text(&session.terminal, menu_prompt.row), std::string(screen_columns, ' '));
 }
 
 TEST_F(TitleMenuRun, ArrowKeyGoesOnAndLeavesNoStrayKey) {
     pty_session_send(&session, "\x1b[A" "x");
-    ASSERT_TRUE(pty_session_wait_for(&session, [&] { return emulated_row_text(&session.terminal, 2, 1, 2) == "x "; }));
+    ASSERT_TRUE(wait_for_answer(&session, 0, "x "));
     EXPECT_EQ(emulated_cursor_column(&session.terminal), 2);
 }
 
@@ -99,11 +95,10 @@ TEST_F(TitleMenuRun, ResizedTerminalIsRepaintedWhole) {
     size_t before = session.output.size();
     ioctl(session.master, TIOCSWINSZ, &whole);
     ASSERT_TRUE(pty_session_wait_for(&session, [&] {
-        return session.output.find("Orvane Application Generator v1.1", before) != std::string::npos;
+        return session.output.find(menu_title.text, before) != std::string::npos;
     })) << "the whole screen is sent again";
-    ASSERT_TRUE(pty_session_wait_for(&session, [&] { return menu_shown(); }));
-    expect_text(25, 1, "Orvane Application Generator v1.1", 14);
-    expect_text(5, 6, "2. Quit to DOS", 10);
+    ASSERT_TRUE(wait_for_menu(&session));
+    expect_menu_lines();
 }
 
 TEST_F(TitleMenuRun, TerminalGoingAwayEndsTheRunAtOnce) {
