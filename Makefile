@@ -54,75 +54,90 @@ run: all
 	./$(BUILD)/orvane-appgen
 
 packages:
-	sh scripts/install-packages.sh test
+	@sh scripts/install-packages.sh test
 
 # What the 32-bit and Windows builds lack, installed one after the other before they run beside
 # each other: two apt-get at once would find the package lists locked, and a build be skipped.
 cross-packages:
-	NATIVE_BUILD=$(BUILD) CROSS_BUILD=$(CROSS_BUILD) sh scripts/test-cross.sh i686 --skip-if-missing install
-	NATIVE_BUILD=$(BUILD) WINDOWS_BUILD=$(WINDOWS_BUILD) sh scripts/test-windows.sh --skip-if-missing install
+	@NATIVE_BUILD=$(BUILD) CROSS_BUILD=$(CROSS_BUILD) sh scripts/test-cross.sh i686 --skip-if-missing install
+	@NATIVE_BUILD=$(BUILD) WINDOWS_BUILD=$(WINDOWS_BUILD) sh scripts/test-windows.sh --skip-if-missing install
 
-# Warnings are errors here alone, never in a user's or packager's build. The three builds and the
+# Within make test a part whose tests fail still ends well, so that make says nothing of it: the
+# line over every part fails instead. A build that fails fails its step and leaves no mark
+# (FOLDER/built), and its part's tests are not run on what an earlier build left.
+PART_ENDS = $(if $(TESTS_SUMMED), || true)
+PART_BUILT = $(if $(TESTS_SUMMED),[ ! -f $(1)/built ] ||)
+
+# Warnings are errors here alone, never in a user's or packager's build. The four builds and the
 # POSIX-only compile share one job limit, so that no core idles while a build waits; the native
 # build's tests run as soon as it is built, beside the other builds (much of their time is spent
-# waiting on terminals), and the other builds' tests once all are built; each step's lines come
-# out together.
+# waiting on terminals), and the other builds' tests once all are built. Every part runs whatever
+# another's gives; each builds quietly unless it fails and says one line for its tests, and the
+# last line is over every part (scripts/test-summary.sh), failing when any did.
+PARTS := native=$(BUILD) sanitized=$(SANITIZE_BUILD) i686=$(CROSS_BUILD)/i686 Windows=$(WINDOWS_BUILD) \
+         POSIX-only=$(BUILD)/posix-only
 test: packages cross-packages
-	$(MAKE) --output-sync=target -j $(JOBS) test-native build-sanitized build-32-bit build-windows posix-only
-	$(MAKE) --output-sync=target check-sanitized check-32-bit check-windows
+	@for part in $(PARTS); do rm -f "$${part#*=}/test-part.txt" "$${part#*=}/test-skipped.txt" "$${part#*=}/built"; done
+	-@$(MAKE) -k --output-sync=target -j $(JOBS) test-native build-sanitized build-32-bit build-windows posix-only \
+	    TESTS_SUMMED=1
+	-@$(MAKE) -k --output-sync=target check-sanitized check-32-bit check-windows TESTS_SUMMED=1
+	@sh scripts/test-summary.sh $(PARTS)
 
 # The native build and its tests alone, but for the sweeps (the tests labelled sweep: a signal at
 # every instruction, the job-control cases, the install), for the edit-compile-test loop.
 check: packages build-native
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -LE sweep
+	@sh scripts/test-part.sh native $(BUILD) -j $(JOBS) -LE sweep
 
 # The "+" hands make's job server down to the build tools, which then take their share of the jobs.
 build-native:
-	cmake -S . -B $(BUILD) -DORVANE_TESTS=ON -DORVANE_WERROR=ON > /dev/null
-	+cmake --build $(BUILD) $(BUILD_JOBS)
+	@cmake -S . -B $(BUILD) -DORVANE_TESTS=ON -DORVANE_WERROR=ON > /dev/null
+	+@sh scripts/quietly.sh $(BUILD)/build.log cmake --build $(BUILD) $(BUILD_JOBS) && touch $(BUILD)/built
 
 check-native:
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	@$(call PART_BUILT,$(BUILD)) sh scripts/test-part.sh native $(BUILD) -j $(JOBS)$(PART_ENDS)
 
 test-native: build-native
-	$(MAKE) check-native
+	@$(MAKE) check-native
 
 posix-only:
-	sh scripts/posix-only-build.sh
+	@sh scripts/posix-only-build.sh $(BUILD)/posix-only$(PART_ENDS)
 
 # The unit tests and the fuzz corpus again under AddressSanitizer and UndefinedBehaviorSanitizer.
 build-sanitized:
-	cmake -S . -B $(SANITIZE_BUILD) -DORVANE_TESTS=ON -DORVANE_WERROR=ON -DORVANE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug \
+	@cmake -S . -B $(SANITIZE_BUILD) -DORVANE_TESTS=ON -DORVANE_WERROR=ON -DORVANE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug \
 	    -DORVANE_TEST_SHARDS=$(JOBS) > /dev/null
-	+cmake --build $(SANITIZE_BUILD) $(BUILD_JOBS) --target unit_and_fuzz_corpus
+	+@sh scripts/quietly.sh $(SANITIZE_BUILD)/build.log cmake --build $(SANITIZE_BUILD) $(BUILD_JOBS) --target unit_and_fuzz_corpus \
+	    && touch $(SANITIZE_BUILD)/built
 
 check-sanitized:
-	cd $(SANITIZE_BUILD) && ctest --output-on-failure -j $(JOBS) -L 'unit|fuzz-corpus'
+	@$(call PART_BUILT,$(SANITIZE_BUILD)) sh scripts/test-part.sh sanitized $(SANITIZE_BUILD) -j $(JOBS) -L 'unit|fuzz-corpus'$(PART_ENDS)
 
 test-sanitized: build-sanitized
-	$(MAKE) check-sanitized
+	@$(MAKE) check-sanitized
 
 # The program and its unit tests as 32-bit x86 with 64-bit times and file offsets, where a cross
 # compiler can be had; its tests type the worked example with the native build's end-to-end test.
 build-32-bit:
-	+NATIVE_BUILD=$(BUILD) CROSS_BUILD=$(CROSS_BUILD) sh scripts/test-cross.sh i686 --skip-if-missing build
+	+@NATIVE_BUILD=$(BUILD) CROSS_BUILD=$(CROSS_BUILD) sh scripts/test-cross.sh i686 --skip-if-missing build
 
 check-32-bit:
-	NATIVE_BUILD=$(BUILD) CROSS_BUILD=$(CROSS_BUILD) sh scripts/test-cross.sh i686 --skip-if-missing test
+	@$(call PART_BUILT,$(CROSS_BUILD)/i686) NATIVE_BUILD=$(BUILD) CROSS_BUILD=$(CROSS_BUILD) \
+	    sh scripts/test-cross.sh i686 --skip-if-missing test$(PART_ENDS)
 
 test-32-bit: build-native build-32-bit
-	$(MAKE) check-32-bit
+	@$(MAKE) check-32-bit
 
 # The Windows program and its unit tests, built with MinGW-w64 and run by wine, where they can be
 # had; the program is typed into through wine by the native build's test of it.
 build-windows:
-	+NATIVE_BUILD=$(BUILD) WINDOWS_BUILD=$(WINDOWS_BUILD) sh scripts/test-windows.sh --skip-if-missing build
+	+@NATIVE_BUILD=$(BUILD) WINDOWS_BUILD=$(WINDOWS_BUILD) sh scripts/test-windows.sh --skip-if-missing build
 
 check-windows:
-	NATIVE_BUILD=$(BUILD) WINDOWS_BUILD=$(WINDOWS_BUILD) sh scripts/test-windows.sh --skip-if-missing test
+	@$(call PART_BUILT,$(WINDOWS_BUILD)) NATIVE_BUILD=$(BUILD) WINDOWS_BUILD=$(WINDOWS_BUILD) \
+	    sh scripts/test-windows.sh --skip-if-missing test$(PART_ENDS)
 
 test-windows: build-native build-windows
-	$(MAKE) check-windows
+	@$(MAKE) check-windows
 
 # The program for 64-bit Windows, for a sysop to copy there: static, no DLL beside it.
 windows:

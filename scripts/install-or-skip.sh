@@ -6,7 +6,14 @@ install_or_skip() {
     as_root=""
     [ "$(id -u)" -eq 0 ] || as_root=sudo
     echo "Installing:$packages"
+    # apt's own lines shown only when it fails.
+    log=$(mktemp)
     # shellcheck disable=SC2086
-    { $as_root apt-get update -qq && DEBIAN_FRONTEND=noninteractive $as_root apt-get install -y -qq $packages; } ||
+    if ! { $as_root apt-get update -qq && DEBIAN_FRONTEND=noninteractive $as_root apt-get install -y -qq $packages; } \
+        >"$log" 2>&1; then
+        cat "$log"
+        rm -f "$log"
         skip "could not install$packages"
+    fi
+    rm -f "$log"
 }

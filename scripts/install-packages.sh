@@ -83,6 +83,13 @@ else
     as_root="sudo"
 fi
 echo "Installing:$missing_packages"
-$as_root apt-get update -qq
+# apt's own lines shown only when it fails.
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
 # shellcheck disable=SC2086
-DEBIAN_FRONTEND=noninteractive $as_root apt-get install -y -qq $missing_packages
+if ! { $as_root apt-get update -qq && DEBIAN_FRONTEND=noninteractive $as_root apt-get install -y -qq $missing_packages; } \
+    >"$log" 2>&1; then
+    cat "$log"
+    echo "FAIL: apt-get could not install$missing_packages" >&2
+    exit 1
+fi

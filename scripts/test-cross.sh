@@ -24,8 +24,12 @@ arm64) triplet=aarch64-linux-gnu processor=aarch64 emulator=qemu-aarch64 ;;
 s390x) triplet=s390x-linux-gnu processor=s390x emulator=qemu-s390x ;;
 *) echo "usage: $0 i686|armhf|arm64|s390x [--skip-if-missing]" >&2; exit 2 ;;
 esac
+build=${CROSS_BUILD:-build-cross}/$arch
+# Skipped, the part's line for make test's summary says so.
 skip() {
     echo "cross test for $arch skipped: $*"
+    mkdir -p "$build"
+    echo "$arch: skipped: $*" > "$build/test-skipped.txt"
     if [ "$skip_if_missing" = --skip-if-missing ]; then
         exit 0
     fi
@@ -43,12 +47,11 @@ command -v "$triplet-g++" >/dev/null 2>&1 || packages="$packages g++-$triplet"
 if [ -n "$emulator" ] && ! command -v "$emulator" >/dev/null 2>&1; then
     packages="$packages qemu-user"
 fi
-build=${CROSS_BUILD:-build-cross}/$arch
 jobs=$(nproc 2>/dev/null || getconf _NPROCESSORS_ONLN 2>/dev/null || echo 2)
 if [ "$step" = test ]; then
     [ -z "$packages" ] || skip "needs$packages"
     [ -f "$build/CTestTestfile.cmake" ] || { echo "FAIL: the $arch build is not in $build"; exit 1; }
-    cd "$build" && exec ctest --output-on-failure -j "$jobs"
+    exec sh scripts/test-part.sh "$arch" "$build" -j "$jobs"
 fi
 . scripts/install-or-skip.sh
 install_or_skip
@@ -66,9 +69,10 @@ cmake -S . -B "$build" -DCMAKE_SYSTEM_NAME=Linux -DCMAKE_SYSTEM_PROCESSOR="$proc
     -DORVANE_NATIVE_END_TO_END="$native_build/end_to_end_tests" \
     "$emulator_option" > /dev/null
 case ${MAKEFLAGS:-} in
-*jobserver*) cmake --build "$build" ;;
-*) cmake --build "$build" -j "$jobs" ;;
+*jobserver*) sh scripts/quietly.sh "$build/build.log" cmake --build "$build" ;;
+*) sh scripts/quietly.sh "$build/build.log" cmake --build "$build" -j "$jobs" ;;
 esac
+touch "$build/built"
 if [ "$step" = both ]; then
-    cd "$build" && ctest --output-on-failure -j "$jobs"
+    sh scripts/test-part.sh "$arch" "$build" -j "$jobs"
 fi

@@ -21,8 +21,11 @@ case $build in
 *) build=$PWD/$build ;;
 esac
 prefix=$build/wine-prefix
+# Skipped, the part's line for make test's summary says so.
 skip() {
     echo "Windows build and tests skipped: $*"
+    mkdir -p "$build"
+    echo "Windows: skipped: $*" > "$build/test-skipped.txt"
     if [ "$skip_if_missing" = --skip-if-missing ]; then
         exit 0
     fi
@@ -48,7 +51,7 @@ run_tests() {
     # wine's own services start with the first program and live as long as the server: started
     # here with nothing of the tests' open, or ctest would wait on a test's output they hold.
     wineboot >/dev/null 2>&1 </dev/null
-    cd "$build" && ctest --output-on-failure -j "$jobs"
+    sh scripts/test-part.sh Windows "$build" -j "$jobs"
 }
 if [ "$step" = test ]; then
     [ -z "$packages" ] || skip "needs$packages"
@@ -68,9 +71,10 @@ cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake
     -DORVANE_TEST_SHARDS=2 -DORVANE_NATIVE_WINDOWS_END_TO_END="$native_build/windows_end_to_end_tests" \
     "-DCMAKE_CROSSCOMPILING_EMULATOR=env;WINEPREFIX=$prefix;WINEDEBUG=-all;$(command -v wine)" > /dev/null
 case ${MAKEFLAGS:-} in
-*jobserver*) cmake --build "$build" ;;
-*) cmake --build "$build" -j "$jobs" ;;
+*jobserver*) sh scripts/quietly.sh "$build/build.log" cmake --build "$build" ;;
+*) sh scripts/quietly.sh "$build/build.log" cmake --build "$build" -j "$jobs" ;;
 esac
+touch "$build/built"
 wait $prefix_made || true
 wineserver -k 2>/dev/null || true
 trap - EXIT
