@@ -15,9 +15,13 @@
 #include <mutex>
 #include <poll.h>
 #include <pty.h>
+#include <sched.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/ptrace.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/user.h>
 #include <sys/wait.h>
 #include <thread>
@@ -644,6 +648,135 @@ bool read_program_instructions(const char* program, const std::vector<std::strin
     return true;
 }
 
+namespace {
+
+// What a run's child is started with; its descriptors (spawn_descriptors of them, -1 where unused)
+// go beside it: the pseudo-terminal's slave, the go pipe's end, and for a job the shell's four.
+struct SpawnRequest {
+    bool as_job;
+    bool job_ignores_ttou;
+    bool started_in_background;
+    char program[1024];
+    char directory[1024];
+};
+constexpr int spawn_descriptors = 6;
+
+// The child of a run: on the pseudo-terminal, in the run's directory, with no core; for a job the
+// shell that starts the program; else the program itself, once the tracer has seized it.
+[[noreturn]] void be_the_child(const SpawnRequest& request, const int* fds) {
+    login_tty(fds[0]);
+    rlimit no_core{0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);
+    char ready = 0;
+    if (chdir(request.directory) != 0) {
+        _exit(126);
+    }
+    if (request.as_job) {
+        run_shell(request.program, fds[2], fds[3], fds[4], fds[5], request.job_ignores_ttou,
+                  request.started_in_background);
+    }
+    if (read(fds[1], &ready, 1) != 1) {
+        _exit(126);
+    }
+    execl(request.program, request.program, static_cast<char*>(nullptr));
+    _exit(127);
+}
+
+// The spawner: a process of the tracer's own, forked before any thread, that forks each run's
+// child. The test process has many threads, and every fork of it would make each page it writes
+// afterwards a copy, each with a flush of every processor's view of its memory: most of a
+// sweep's time. Each child is the test process's own (CLONE_PARENT), which waits for it as for any
+// child of its own, traced or not. The spawner ends with the test process (its socket's end, or
+// its parent's death).
+[[noreturn]] void serve_spawns(int socket) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    for (;;) {
+        SpawnRequest request{};
+        iovec part{&request, sizeof request};
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * spawn_descriptors)];
+        msghdr message{};
+        message.msg_iov = &part;
+        message.msg_iovlen = 1;
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+        if (recvmsg(socket, &message, MSG_CMSG_CLOEXEC) != static_cast<ssize_t>(sizeof request)) {
+            _exit(0);
+        }
+        int fds[spawn_descriptors];
+        for (int& fd : fds) {
+            fd = -1;
+        }
+        for (cmsghdr* header = CMSG_FIRSTHDR(&message); header != nullptr; header = CMSG_NXTHDR(&message, header)) {
+            if (header->cmsg_level == SOL_SOCKET && header->cmsg_type == SCM_RIGHTS) {
+                size_t count = (header->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+                std::memcpy(fds, CMSG_DATA(header), sizeof(int) * std::min<size_t>(count, spawn_descriptors));
+            }
+        }
+        pid_t child = static_cast<pid_t>(syscall(SYS_clone, CLONE_PARENT | SIGCHLD, nullptr, nullptr, nullptr, nullptr));
+        if (child == 0) {
+            close(socket);
+            be_the_child(request, fds);
+        }
+        for (int fd : fds) {
+            if (fd >= 0) {
+                close(fd);
+            }
+        }
+        if (write(socket, &child, sizeof child) != static_cast<ssize_t>(sizeof child)) {
+            _exit(0);
+        }
+    }
+}
+
+int start_spawner() {
+    int ends[2];
+    if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) {
+        return -1;
+    }
+    pid_t server = fork();
+    if (server == 0) {
+        close(ends[0]);
+        serve_spawns(ends[1]);
+    }
+    close(ends[1]);
+    return server > 0 ? ends[0] : -1;
+}
+
+// Started as this file's statics are, before main and any thread.
+const int spawner_socket = start_spawner();
+std::mutex spawner_lock;
+
+// A run's child started by the spawner, the descriptors given (-1 where unused) passed to it; its
+// pid, or -1.
+pid_t spawn(const SpawnRequest& request, const int* descriptors) {
+    // The unused ones go as the slave again, where the child never looks.
+    int fds[spawn_descriptors];
+    for (int index = 0; index < spawn_descriptors; ++index) {
+        fds[index] = descriptors[index] >= 0 ? descriptors[index] : descriptors[0];
+    }
+    iovec part{const_cast<SpawnRequest*>(&request), sizeof request};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof fds)];
+    msghdr message{};
+    message.msg_iov = &part;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    cmsghdr* header = CMSG_FIRSTHDR(&message);
+    header->cmsg_level = SOL_SOCKET;
+    header->cmsg_type = SCM_RIGHTS;
+    header->cmsg_len = CMSG_LEN(sizeof fds);
+    std::memcpy(CMSG_DATA(header), fds, sizeof fds);
+    std::lock_guard<std::mutex> hold(spawner_lock);
+    pid_t child = -1;
+    if (spawner_socket < 0 || sendmsg(spawner_socket, &message, 0) != static_cast<ssize_t>(sizeof request) ||
+        read(spawner_socket, &child, sizeof child) != static_cast<ssize_t>(sizeof child)) {
+        return -1;
+    }
+    return child;
+}
+
+}  // namespace
+
 void trace_program(const char* program, const ProgramInstructions& instructions, const TracePlan& plan,
                    const std::string& directory, TraceResult* result) {
     winsize size{};
@@ -669,24 +802,19 @@ void trace_program(const char* program, const ProgramInstructions& instructions,
         return;
     }
     pid_t shell_pid = -1;
-    pid_t pid = fork();
-    if (pid == 0) {
-        login_tty(slave);
-        rlimit no_core{0, 0};
-        setrlimit(RLIMIT_CORE, &no_core);
-        char ready = 0;
-        if (chdir(directory.c_str()) != 0) {
-            _exit(126);
-        }
-        if (plan.as_job) {
-            run_shell(program, job_report[1], job_go[0], commands[0], acknowledgements[1], plan.job_ignores_ttou,
-                      plan.started_in_background);
-        }
-        if (read(go[0], &ready, 1) != 1) {
-            _exit(126);
-        }
-        execl(program, program, static_cast<char*>(nullptr));
-        _exit(127);
+    SpawnRequest started{};
+    started.as_job = plan.as_job;
+    started.job_ignores_ttou = plan.job_ignores_ttou;
+    started.started_in_background = plan.started_in_background;
+    std::snprintf(started.program, sizeof started.program, "%s", program);
+    std::snprintf(started.directory, sizeof started.directory, "%s", directory.c_str());
+    const int descriptors[spawn_descriptors] = {slave, go[0], job_report[1], job_go[0], commands[0], acknowledgements[1]};
+    pid_t pid = spawn(started, descriptors);
+    if (pid < 0) {
+        result->error = "the spawner could not start the run";
+        close(slave);
+        close(master);
+        return;
     }
     close(slave);
     close(go[0]);
