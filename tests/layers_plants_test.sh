@@ -7,22 +7,21 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 failed=0
 
-# A fresh copy of what the layers test reads, for one case: each folder of the tree (not its
-# builds), the sources at its top, and the design.
+# What the layers test reads, copied once: each folder of the tree (not its builds), the program's
+# sources at its top, and the design; each case starts from a fresh copy of that.
+mkdir "$scratch/pristine"
+for path in "$source_root"/*/; do
+    folder=$(basename "$path")
+    case $folder in
+    build*) continue ;;
+    esac
+    mkdir "$scratch/pristine/$folder"
+    cp "$path"*.h "$path"*.cpp "$scratch/pristine/$folder/" 2>/dev/null || true
+done
+cp "$source_root/doc/design.md" "$scratch/pristine/doc/"
 fresh_copy() {
     rm -rf "$scratch/tree"
-    mkdir "$scratch/tree"
-    for path in "$source_root"/*/; do
-        folder=$(basename "$path")
-        case $folder in
-        build*) continue ;;
-        esac
-        mkdir "$scratch/tree/$folder"
-        for file in "$path"*.h "$path"*.cpp; do
-            [ -f "$file" ] && cp "$file" "$scratch/tree/$folder/"
-        done
-    done
-    cp "$source_root/doc/design.md" "$scratch/tree/doc/"
+    cp -R "$scratch/pristine" "$scratch/tree"
 }
 
 fresh_copy
