@@ -104,13 +104,37 @@ bool holds_slash(const char* name) {
 
 // Beside the error on standard output, why, as careful programs say it on standard error: the
 // system's reason where a call gave one, else what kept the name from taking the file.
-void say_why(const OutputCalls* calls, int fd, const char* file_name, int error) {
+void say_why(const OutputCalls* calls, int fd, const char* file_name, const Replacement& replacement) {
     char name[host_name_capacity];
     host_name_of(file_name, name, calls->is_terminal(fd) == 1);
-    const char* reason = error != 0              ? std::strerror(error)
+    const char* reason = replacement.error != 0  ? std::strerror(replacement.error)
                          : holds_slash(file_name) ? "the name would not be in the current directory"
                                                   : "the name is taken by something other than a regular file";
-    write_line(calls, fd, {"orvane-appgen: ", name, ": ", reason});
+    write_line(calls, fd, {"orvane-appgen: ", name, replacement.error_at_copy ? kept_copy_suffix : "", ": ", reason});
+}
+
+// What stood in the way of the copy's name, as the line says it.
+const char* in_the_way_words(InTheWay what) {
+    switch (what) {
+    case InTheWay::file:
+        return "a file";
+    case InTheWay::directory:
+        return "a directory";
+    case InTheWay::symbolic_link:
+        return "a symbolic link";
+    case InTheWay::other_kind:
+        return "a FIFO, device or socket";
+    case InTheWay::none:
+        break;
+    }
+    return "something";
+}
+
+// What was taken away from the copy's name and stays where it was taken, as the line says it.
+const char* left_aside_words(KeptCopy what) {
+    return what == KeptCopy::kept       ? "this run's copy of the old content"
+           : what == KeptCopy::replaced ? "another program's file"
+                                        : "what could not be looked at";
 }
 
 }  // namespace
@@ -199,7 +223,7 @@ int write_application_file(Console* console, ApplicationRecord* record, LineOutp
     }
     bool written = replacement.result == ReplaceResult::written;
     if (!written) {
-        say_why(outputs.calls, outputs.standard_error, record->file_name, replacement.error);
+        say_why(outputs.calls, outputs.standard_error, record->file_name, replacement);
     }
     int notes = written ? outputs.standard_error : outputs.standard_output;
     char copy_name[host_name_capacity];
@@ -207,19 +231,38 @@ int write_application_file(Console* console, ApplicationRecord* record, LineOutp
     auto note = [&outputs, notes](std::initializer_list<const char*> parts) {
         write_line(outputs.calls, notes, parts);
     };
-    if (replacement.copy == KeptCopy::kept) {
+    if (replacement.left_aside >= 0) {
+        char number[24];
+        std::snprintf(number, sizeof number, ".%06ld", replacement.left_aside);
+        note({"What stood at ", copy_name, kept_copy_suffix, ", ", left_aside_words(replacement.copy),
+              ", could not be put back there, and is left at .", copy_name, kept_copy_suffix, number, "."});
+    } else if (replacement.copy == KeptCopy::kept) {
         note({"The old content is kept in ", copy_name, kept_copy_suffix, "."});
     } else if (replacement.copy == KeptCopy::replaced) {
         note({copy_name, kept_copy_suffix, " is no longer this run's copy of the old content, and is left as it is."});
     } else if (replacement.copy == KeptCopy::taken_away) {
         note({copy_name, kept_copy_suffix, ", this run's copy of the old content, was removed by another program."});
+    } else if (replacement.copy == KeptCopy::unknown) {
+        note({copy_name, kept_copy_suffix,
+              " could not be looked at to tell whether it is still this run's copy of the old content, and is left as it is."});
     }
     if (replacement.kept_beside >= 0) {
         char number[24];
         std::snprintf(number, sizeof number, "%06ld", replacement.kept_beside);
         note({"The old content is kept in ", copy_name, kept_copy_suffix, number, "."});
+    } else if (replacement.kept_aside >= 0) {
+        char number[24];
+        std::snprintf(number, sizeof number, ".%06ld", replacement.kept_aside);
+        note({"The old content is kept in .", copy_name, kept_copy_suffix, number,
+              replacement.kept_aside_on_disk ? "." : ", which may not be on disk."});
     } else if (replacement.content_lost) {
         note({"The old content of ", copy_name, " could not be kept: nothing more could be written beside it."});
+    }
+    // What stood at NAME~ and kept the file from being rewritten, unless the line below says so.
+    bool said_below = replacement.in_the_way == InTheWay::file && replacement.standing_copy != StandingCopy::none;
+    if (replacement.in_the_way != InTheWay::none && !said_below) {
+        note({copy_name, kept_copy_suffix, ", ", in_the_way_words(replacement.in_the_way),
+              ", is in the way of the copy of the old content, and is left as it is."});
     }
     if (replacement.standing_copy == StandingCopy::earlier_copy) {
         note({copy_name, kept_copy_suffix, ", an earlier copy of the file, is left as it is."});

@@ -59,6 +59,17 @@ enum class KeptCopy {
     kept,        // it stays beside the file, holding the whole old content
     taken_away,  // it was still needed (the old content could not be put back), but another program removed it
     replaced,    // another program put a file of its own at its name meanwhile; that file is left as it is
+    unknown,     // what stands at its name could not be looked at: it is left as it is, removed on no guess
+};
+
+// What stood in the way of the copy's name (NAME~) where the in-place path needed it, so that the
+// file could not be rewritten; it is left as it is.
+enum class InTheWay {
+    none,
+    file,           // a file of its own (an earlier copy, or one another program made meanwhile)
+    directory,
+    symbolic_link,
+    other_kind,     // a FIFO, a device or a socket
 };
 
 // As it stands before anything is tried: nothing opened, nothing changed.
@@ -71,7 +82,17 @@ struct Replacement {
     // or -1; content_lost when no such file could be written either.
     long kept_beside = -1;
     bool content_lost = false;
+    // Where the old content, written out whole beside the file, could not be given its own name, or
+    // not said to be on disk (its flush or close failed): it stays under the temporary name it was
+    // written to, .NAME~.NNNNNN, with this number, never removed; -1 where none.
+    long kept_aside = -1;
+    bool kept_aside_on_disk = false;
+    // Where what stood at NAME~ was taken away to be looked at and could not be put back: the number
+    // of the name it stays under, .NAME~.NNNNNN, or -1; copy says what it is.
+    long left_aside = -1;
+    InTheWay in_the_way = InTheWay::none;
     int error = 0;  // the reason (errno) the call that decided a failure gave; 0 where none did
+    bool error_at_copy = false;  // that call was about NAME~, not the name
 };
 
 // The kept copy's name is the file's with this after it, as editors name their backups.

@@ -347,6 +347,107 @@ TEST_F(ApplicationFile, FilePutAtTheCopysNameMeanwhileIsLeftAndNamed) {
     EXPECT_EQ(read_whole_file("Other.app"), std::string(summary_lines) + "Flags     :\n" + node_list_start + "2400,");
 }
 
+// An old file rewritten in place (it has a second name) whose copy cannot take its name, NAME~,
+// since something else stands there, from before the run or made meanwhile: nothing is changed,
+// and the lines say what is in the way and that it is left.
+TEST_F(ApplicationFile, WhatStandsInTheWayOfTheCopyIsNamedAndLeft) {
+    const struct {
+        const char* what;
+        int (*plant)();
+        bool meanwhile;  // made after the run first looked, just before the copy takes its name
+    } cases[] = {
+        {"a directory", [] { return mkdir("Smith.app~", 0755); }, false},
+        {"a symbolic link", [] { return symlink("elsewhere", "Smith.app~"); }, false},
+        {"a FIFO, device or socket", [] { return mkfifo("Smith.app~", 0644); }, false},
+        {"a file", [] { return close(creat("Smith.app~", 0644)); }, true},
+        {"a directory", [] { return mkdir("Smith.app~", 0755); }, true},
+    };
+    for (const auto& test : cases) {
+        std::string context = std::string(test.what) + (test.meanwhile ? ", made meanwhile" : "");
+        rmdir("Smith.app~");
+        unlink("Smith.app~");
+        unlink("Other.app");
+        write_old_application("the old application");
+        ASSERT_EQ(link("Smith.app", "Other.app"), 0);
+        static int (*planting)();
+        planting = test.plant;
+        FileCalls calls = *system_file_calls();
+        if (test.meanwhile) {
+            calls.link = [](const char* from, const char* to) {
+                planting();
+                return system_file_calls()->link(from, to);
+            };
+        } else {
+            ASSERT_EQ(test.plant(), 0) << context;
+        }
+        ApplicationRecord record = example_record("2400", {});
+        reopen_pipes();
+        EXPECT_EQ(write_file(&record, &calls), 1) << context;
+        EXPECT_EQ(standard_output, std::string("Smith.app\nError opening file.\nSmith.app~, ") + test.what +
+                                       ", is in the way of the copy of the old content, and is left as it is.\n")
+            << context;
+        EXPECT_EQ(standard_error, std::string("orvane-appgen: Smith.app~: ") + std::strerror(EEXIST) + "\n") << context;
+        EXPECT_EQ(read_whole_file("Smith.app"), "the old application") << context;
+        EXPECT_EQ(list_files("."), "Other.app Smith.app Smith.app~") << context;
+    }
+}
+
+// The old content needed after all (its put-back failed), with NAME~ gone meanwhile: written out
+// beside the file whole, and where its flush then fails it stays under the run's own name, which
+// the line names, saying it may not be on disk.
+TEST_F(ApplicationFile, OldContentWrittenOutBesideIsNamedWhereverItStays) {
+    write_old_application("the old application");
+    ASSERT_EQ(link("Smith.app", "Other.app"), 0);
+    FileCalls calls = *system_file_calls();
+    static int flushes;
+    flushes = 0;
+    calls.truncate = [](int fd, off_t length) {
+        if (length == 0 && flushes == 2) {  // the old file cut after its copy and its name went to disk: NAME~ goes
+            unlink("Smith.app~");
+        }
+        return system_file_calls()->truncate(fd, length);
+    };
+    calls.flush_to_disk = [](int fd) {
+        // The copy's, the directory's and the cut's go; the new content's, the put-back's and the
+        // copy beside's fail.
+        if (++flushes >= 4) {
+            errno = EIO;
+            return -1;
+        }
+        return system_file_calls()->flush_to_disk(fd);
+    };
+    ApplicationRecord record = example_record("2400", {});
+    EXPECT_EQ(write_file(&record, &calls), 1);
+    std::string kept = list_files(".");
+    kept = kept.substr(0, kept.find(' '));  // the hidden one sorts first
+    ASSERT_EQ(kept.rfind(".Smith.app~.", 0), 0u) << list_files(".");
+    EXPECT_EQ(read_whole_file(kept), "the old application");
+    EXPECT_EQ(standard_output, "Smith.app\nError writing file.\n"
+                               "Smith.app~, this run's copy of the old content, was removed by another program.\n"
+                               "The old content is kept in " + kept + ", which may not be on disk.\n");
+}
+
+// Descriptors that run out before the old file is touched, on the way to rewriting it in place:
+// the name cannot take the file now, and nothing is changed.
+TEST_F(ApplicationFile, DescriptorsRunningOutBeforeARewriteInPlaceIsAnOpeningError) {
+    write_old_application("the old application");
+    ASSERT_EQ(link("Smith.app", "Other.app"), 0);
+    FileCalls calls = *system_file_calls();
+    calls.open = [](const char* path, int flags, mode_t mode) {
+        if (std::strcmp(path, ".") == 0) {  // the directory, to flush the copy's name
+            errno = EMFILE;
+            return -1;
+        }
+        return system_file_calls()->open(path, flags, mode);
+    };
+    ApplicationRecord record = example_record("2400", {});
+    EXPECT_EQ(write_file(&record, &calls), 1);
+    EXPECT_EQ(standard_output, "Smith.app\nError opening file.\n");
+    EXPECT_EQ(standard_error, std::string("orvane-appgen: Smith.app: ") + std::strerror(EMFILE) + "\n");
+    EXPECT_EQ(read_whole_file("Smith.app"), "the old application");
+    EXPECT_EQ(list_files("."), "Other.app Smith.app");
+}
+
 // What stands at a path, seen without following a link: its type and, for a link, its target.
 std::string what_stands_at(const std::string& path) {
     struct stat status {};

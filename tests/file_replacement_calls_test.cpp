@@ -208,8 +208,10 @@ protected:
     static void expect_failure_kept_the_promise(Way way, const Replacement& replacement, const std::string& context) {
         std::string named = read_whole_file("Smith.app");
         std::string listing = list_files(".");
+        // The copy stays where the run says so, or where it could not tell what stood there.
         bool copy = status_of("Smith.app~").st_nlink != 0;
-        EXPECT_EQ(copy, replacement.copy == KeptCopy::kept) << context << ": " << listing;
+        bool said = replacement.copy == KeptCopy::kept || replacement.copy == KeptCopy::unknown;
+        EXPECT_EQ(copy, said && replacement.left_aside < 0) << context << ": " << listing;
         if (copy) {
             EXPECT_EQ(read_whole_file("Smith.app~"), old_content) << context;
         }
@@ -301,6 +303,16 @@ protected:
         EXPECT_EQ(open_ones, "") << context << ": left open";
     }
 };
+
+// Where an entry first stands in a log, or -1.
+int position_of_in(const std::vector<std::string>& log, const std::string& entry) {
+    for (size_t index = 0; index < log.size(); ++index) {
+        if (log[index] == entry) {
+            return static_cast<int>(index);
+        }
+    }
+    return -1;
+}
 
 // Where each entry first stands in the log, or -1.
 int position_of(const std::string& entry) {
@@ -739,7 +751,8 @@ TEST_F(ReplacementCalls, CopyTakenAwayMeanwhileIsNeverSaidToBeKept) {
             static int (*planned_open)(const char*, int, mode_t);
             planned_open = calls.open;
             calls.open = [](const char* path, int flags, mode_t mode) {
-                bool beside = std::strncmp(path, "Smith.app~", 10) == 0 && path[10] != '\0';
+                // The copy beside is written under a name of the run's own first.
+                bool beside = std::strncmp(path, ".Smith.app~.", 12) == 0;
                 if ((no_room == 1 || no_room == 3) && beside) {
                     errno = no_room == 1 ? ENOSPC : EEXIST;
                     return -1;
@@ -1165,6 +1178,265 @@ TEST_F(ReplacementCalls, StopDuringTheWriteTakesEffectOnceTheFileIsInPlace) {
         EXPECT_EQ(list_files("."), "Smith.app") << strsignal(stop);
         kill(child, SIGKILL);
         waitpid(child, &status, 0);
+    }
+}
+
+
+// The old content needed after all and NAME~ no longer the copy: another program removes NAME~ (or
+// puts a file of its own there) as the old file is cut, and the new content's flush and the
+// put-back's both fail, so that the old content is only in the copy still open and is written out
+// beside the file. Each case plants what it needs on top.
+struct OnlyInTheCopy {
+    int flushes = 0;
+    bool replaced = false;
+    FileCalls planned{};
+};
+OnlyInTheCopy only_in_the_copy;
+
+FileCalls calls_keeping_beside(bool replaced) {
+    only_in_the_copy = OnlyInTheCopy{0, replaced, planned_calls()};
+    FileCalls calls = only_in_the_copy.planned;
+    calls.truncate = [](int fd, off_t length) {
+        if (length == 0 && label_of(fd) == "Smith.app" && only_in_the_copy.flushes == 0) {
+            unlink("Smith.app~");
+            if (only_in_the_copy.replaced) {
+                int planted = open("Smith.app~", O_WRONLY | O_CREAT | O_EXCL, 0644);
+                ssize_t written = write(planted, "another program's", 17);
+                static_cast<void>(written);
+                close(planted);
+            }
+        }
+        return only_in_the_copy.planned.truncate(fd, length);
+    };
+    calls.flush_to_disk = [](int fd) {
+        // The cut's flush, then the new content's and the put-back's: both of those fail.
+        if (label_of(fd) == "Smith.app" && ++only_in_the_copy.flushes >= 2 && only_in_the_copy.flushes <= 3) {
+            only_in_the_copy.planned.flush_to_disk(fd);
+            errno = EIO;
+            return -1;
+        }
+        return only_in_the_copy.planned.flush_to_disk(fd);
+    };
+    return calls;
+}
+
+// The names beside the file that say they hold the old content whole: NAME~NNNNNN.
+std::vector<std::string> kept_beside_names(const std::string& listing) {
+    std::vector<std::string> names;
+    size_t start = 0;
+    while (start < listing.size()) {
+        size_t end = listing.find(' ', start);
+        end = end == std::string::npos ? listing.size() : end;
+        std::string name = listing.substr(start, end - start);
+        if (name.size() == 16 && name.rfind("Smith.app~", 0) == 0) {
+            names.push_back(name);
+        }
+        start = end + 1;
+    }
+    return names;
+}
+
+// A kill at any call while the old content is written out beside the file leaves no file under a
+// name that says it holds the old content (NAME~NNNNNN) but one that holds all of it; at most the
+// run's own name (.NAME~.NNNNNN), which the design's table of leftovers names.
+TEST_F(ReplacementCalls, KillWhileTheOldContentIsWrittenOutLeavesNoPartUnderItsName) {
+    for (bool replaced : {false, true}) {
+        set_up(Way::in_place);
+        start_plan();
+        FileCalls clean = calls_keeping_beside(replaced);
+        Replacement outcome = replace(&clean);
+        ASSERT_GE(outcome.kept_beside, 0) << "the scenario keeps the old content beside the file\n" << log_text();
+        int first = position_of("open aside") + 1;  // the call that creates the copy beside
+        ASSERT_GT(first, 0) << log_text();
+        int count = plan.count;
+        for (int killed = first; killed <= count + 1; ++killed) {
+            set_up(Way::in_place);
+            pid_t child = fork();
+            if (child == 0) {
+                start_plan(0, 0, killed);
+                FileCalls calls = calls_keeping_beside(replaced);
+                replace(&calls);
+                kill(getpid(), SIGKILL);
+            }
+            int status = 0;
+            ASSERT_TRUE(wait_for_child(child, &status, 10000, "the child killed at a call"));
+            std::string listing = list_files(".");
+            for (const std::string& name : kept_beside_names(listing)) {
+                EXPECT_TRUE(read_whole_file(name) == old_content)
+                    << "killed before call " << killed << ": " << name << " holds part of the old content";
+            }
+            EXPECT_TRUE(only_temporaries_beside(listing) || !kept_beside_names(listing).empty())
+                << "killed before call " << killed << ": " << listing;
+        }
+    }
+}
+
+// Where the old content is written out whole beside the file but its flush or close fails, or its
+// name or the directory's flush does, it is never removed: it stays, whole, and the result says
+// where and whether it may not be on disk.
+TEST_F(ReplacementCalls, OnlyCopyOfTheOldContentIsKeptWhateverFailsAfterItsWrite) {
+    const struct {
+        const char* call;  // the call that fails, the first of its kind after the copy beside is opened
+        bool named;        // the copy then has its own name, NAME~NNNNNN
+        bool on_disk;
+        bool no_name = false;  // no name can be given to it: no link, no rename that never replaces
+    } cases[] = {
+        {"flush aside", false, false},
+        {"close aside", false, false},
+        {"link aside Smith.app~", true, true},  // a rename that never replaces names it
+        {"link aside Smith.app~", false, true, true},
+        {"flush directory", true, true},
+    };
+    for (const auto& test : cases) {
+        set_up(Way::in_place);
+        start_plan();
+        FileCalls clean = calls_keeping_beside(false);
+        replace(&clean);
+        std::vector<std::string> log = plan.log;
+        int opened = position_of("open aside");
+        ASSERT_GE(opened, 0) << log_text();
+        int failing = -1;
+        for (size_t index = static_cast<size_t>(opened); index < log.size() && failing < 0; ++index) {
+            if (log[index].rfind(test.call, 0) == 0) {
+                failing = static_cast<int>(index) + 1;
+            }
+        }
+        ASSERT_GT(failing, 0) << test.call << " is not among the calls\n" << log_text();
+        set_up(Way::in_place);
+        start_plan(failing, EIO);
+        FileCalls calls = calls_keeping_beside(false);
+        if (test.no_name) {
+            static int (*planned_rename)(const char*, const char*);
+            planned_rename = calls.rename_no_replace;
+            calls.rename_no_replace = [](const char* from, const char* to) {
+                if (label_of(from) == "aside" && std::strncmp(to, "Smith.app~", 10) == 0 && to[10] != '\0') {
+                    errno = EPERM;
+                    return -1;
+                }
+                return planned_rename(from, to);
+            };
+        }
+        Replacement outcome = replace(&calls);
+        EXPECT_EQ(outcome.result, ReplaceResult::not_written) << test.call;
+        EXPECT_FALSE(outcome.content_lost) << test.call;
+        std::string kept;
+        if (test.named) {
+            ASSERT_GE(outcome.kept_beside, 0) << test.call;
+            char number[8];
+            std::snprintf(number, sizeof number, "%06ld", outcome.kept_beside);
+            kept = std::string("Smith.app~") + number;
+        } else {
+            ASSERT_GE(outcome.kept_aside, 0) << test.call;
+            EXPECT_EQ(outcome.kept_aside_on_disk, test.on_disk) << test.call;
+            char number[8];
+            std::snprintf(number, sizeof number, "%06ld", outcome.kept_aside);
+            kept = std::string(".Smith.app~.") + number;
+            EXPECT_TRUE(kept_beside_names(list_files(".")).empty()) << test.call << ": " << list_files(".");
+        }
+        EXPECT_TRUE(read_whole_file(kept) == old_content) << test.call << ": " << kept << " not whole";
+    }
+}
+
+// Another program's file moved onto NAME~ just before the run takes that name away to remove its
+// copy: where the look at what was taken fails, it is not taken for the copy: it goes back, and
+// nothing is removed.
+TEST_F(ReplacementCalls, WhatCannotBeLookedAtIsNeverRemoved) {
+    write_old("probe", "x");
+    if (real()->rename_no_replace("probe", "probe2") != 0) {
+        GTEST_SKIP() << "no rename that never replaces here: " << std::strerror(errno);
+    }
+    const struct {
+        const char* call;
+        int error;
+    } cases[] = {{"look aside", EIO}, {"look aside", ENOMEM}, {"look aside", EACCES}, {"status temporary", EIO}};
+    for (const auto& test : cases) {
+        std::string context = std::string(test.call) + " failing with " + std::strerror(test.error);
+        set_up(Way::in_place);
+        start_plan();
+        static bool swapped;
+        swapped = false;
+        FileCalls calls = planned_calls();
+        calls.rename_no_replace = [](const char* from, const char* to) {
+            if (!swapped && std::strcmp(from, "Smith.app~") == 0) {
+                swapped = true;
+                unlink("Smith.app~");
+                write_old("Smith.app~", "another program's");
+            }
+            return real()->rename_no_replace(from, to);
+        };
+        // The look that comes after the take-away fails.
+        static const char* failing_call;
+        static int failing_error;
+        failing_call = test.call;
+        failing_error = test.error;
+        plan.before = [](const std::string& entry) {
+            if (swapped && entry == failing_call && plan.fail_at == 0) {
+                plan.fail_at = plan.count + 1;
+                plan.error = failing_error;
+            }
+        };
+        Replacement outcome = replace(&calls);
+        EXPECT_TRUE(swapped) << context;
+        EXPECT_EQ(outcome.result, ReplaceResult::written) << context;
+        EXPECT_EQ(static_cast<int>(outcome.copy), static_cast<int>(KeptCopy::unknown)) << context;
+        EXPECT_EQ(read_whole_file("Smith.app~"), "another program's") << context;
+        EXPECT_EQ(list_files("."), "Other.app Smith.app Smith.app~") << context;
+    }
+}
+
+// With no rename that never replaces, the look before the removal by name that fails removes
+// nothing either.
+TEST_F(ReplacementCalls, FailedLookBeforeARemovalByNameRemovesNothing) {
+    set_up(Way::in_place);
+    start_plan();
+    FileCalls calls = planned_calls();
+    calls.rename_no_replace = [](const char*, const char*) {
+        errno = ENOSYS;
+        return -1;
+    };
+    static int (*planned_look)(const char*, struct stat*);
+    planned_look = calls.look;
+    calls.look = [](const char* path, struct stat* status) {
+        if (std::strcmp(path, "Smith.app~") == 0 && position_of("truncate Smith.app") >= 0) {
+            errno = EIO;
+            return -1;
+        }
+        return planned_look(path, status);
+    };
+    Replacement outcome = replace(&calls);
+    EXPECT_EQ(outcome.result, ReplaceResult::written);
+    EXPECT_EQ(static_cast<int>(outcome.copy), static_cast<int>(KeptCopy::unknown));
+    EXPECT_EQ(list_files("."), "Other.app Smith.app Smith.app~");
+}
+
+// Descriptors that run out before anything is changed: the name cannot take the file now, and
+// the old file is as it was; the in-place path says so as the others do.
+TEST_F(ReplacementCalls, DescriptorsRunningOutBeforeAnyChangeAreAnOpeningError) {
+    for (const WayCase& way : ways) {
+        int count = calls_of_a_clean_run(way.way);
+        std::vector<std::string> log = clean_log;
+        for (int failing = 1; failing <= count; ++failing) {
+            const std::string& entry = log[static_cast<size_t>(failing - 1)];
+            bool opens = entry.rfind("open", 0) == 0;
+            // Only the opens before the old file is first touched: its cut, or a rename over it.
+            bool before_any_change = position_of_in(log, "truncate Smith.app") < 0 ||
+                                     failing - 1 < position_of_in(log, "truncate Smith.app");
+            bool over = position_of_in(log, "rename temporary Smith.app") >= 0 &&
+                        failing - 1 > position_of_in(log, "rename temporary Smith.app");
+            if (!opens || !before_any_change || over) {
+                continue;
+            }
+            set_up(way.way);
+            start_plan(failing, EMFILE);
+            FileCalls calls = planned_calls();
+            Replacement outcome = replace(&calls);
+            std::string context = std::string(way.name) + ", call " + std::to_string(failing) + " (" + entry + ")";
+            if (outcome.result != ReplaceResult::written) {
+                EXPECT_EQ(outcome.result, ReplaceResult::not_opened) << context;
+                EXPECT_EQ(outcome.error, EMFILE) << context;
+                EXPECT_EQ(read_whole_file("Smith.app"), way.way == Way::new_file ? "" : old_content) << context;
+            }
+        }
     }
 }
 

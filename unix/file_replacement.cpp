@@ -21,6 +21,7 @@ struct Paths {
     char temporary[512];
     char kept[512];
     char aside[512];  // where NAME~ is taken before it is removed: .NAME~.NNNNNN
+    char beside[512];  // where the old content is written out beside the file first: .NAME~.NNNNNN
 };
 
 // A descriptor of the file layer's, closed on every way out of the scope that holds it unless
@@ -273,27 +274,45 @@ bool copy_whole(const FileCalls* calls, int from, int to) {
 }
 
 // What stands at path (NAME~, or the name it was taken away to) now, for this run's copy open as
-// copy: still the copy (kept), nothing (taken_away), or another program's file (replaced), which
-// is then left as it is. Where it cannot be told, the copy counts as kept, so that no line says
-// the old content is gone and nothing is removed on a guess.
-KeptCopy what_stands_for_the_copy(const FileCalls* calls, const char* path, int copy) {
+// copy: still the copy, nothing, another program's file, or what cannot be told (a look that
+// failed), which is never taken for the copy: nothing is removed on a guess.
+enum class CopyLook { copy, gone, other, unknown };
+
+CopyLook look_for_the_copy(const FileCalls* calls, const char* path, int copy) {
     struct stat held {};
     struct stat named {};
     if (calls->status(copy, &held) != 0) {
-        return KeptCopy::kept;
+        return CopyLook::unknown;
     }
     if (calls->look(path, &named) != 0) {
-        return errno == ENOENT ? KeptCopy::taken_away : KeptCopy::kept;
+        return errno == ENOENT ? CopyLook::gone : CopyLook::unknown;
     }
-    return named.st_dev == held.st_dev && named.st_ino == held.st_ino ? KeptCopy::kept : KeptCopy::replaced;
+    return named.st_dev == held.st_dev && named.st_ino == held.st_ino ? CopyLook::copy : CopyLook::other;
 }
 
-// NAME~ no longer needed: removed where it is still the copy. Gone already, nothing is lost by it.
-// Where the system can, the name is first taken away whole, to a name of the program's own, and
-// looked at there, so that a file another program puts at NAME~ meanwhile is never the one
-// removed: whatever is not surely the copy goes back. Elsewhere a look, then the removal.
-KeptCopy remove_copy(const FileCalls* calls, Paths* paths, int copy) {
-    int made = std::snprintf(paths->aside, sizeof paths->aside, ".%s.%06lu", paths->kept, name_suffix(calls, 0));
+// What a look says of this run's copy, as the lines after the result say it.
+KeptCopy said_of(CopyLook look) {
+    switch (look) {
+    case CopyLook::copy:
+        return KeptCopy::kept;
+    case CopyLook::gone:
+        return KeptCopy::taken_away;
+    case CopyLook::other:
+        return KeptCopy::replaced;
+    case CopyLook::unknown:
+        break;
+    }
+    return KeptCopy::unknown;
+}
+
+// NAME~ no longer needed: removed where it is surely still the copy. Gone already, nothing is lost
+// by it. Where the system can, the name is first taken away whole, to a name of the program's own
+// (.NAME~.NNNNNN), and looked at there, so that a file another program puts at NAME~ meanwhile is
+// never the one removed: whatever is not surely the copy goes back, and where it cannot, it stays
+// where it was taken (left_aside). Elsewhere a look, then the removal.
+KeptCopy remove_copy(const FileCalls* calls, Paths* paths, int copy, long* left_aside) {
+    unsigned long number = name_suffix(calls, 0);
+    int made = std::snprintf(paths->aside, sizeof paths->aside, ".%s.%06lu", paths->kept, number);
     bool fits = made > 0 && made < static_cast<int>(sizeof paths->aside);  // as make_paths saw to
     // A fault signal waits from before the copy is taken away until it is published for the fault
     // handler to remove, once seen to be the copy, so that none leaves it under the other name.
@@ -301,58 +320,96 @@ KeptCopy remove_copy(const FileCalls* calls, Paths* paths, int copy) {
     signals_hold_faults(&faults_before);
     bool taken = fits && calls->rename_no_replace(paths->kept, paths->aside) == 0;
     int error = errno;
-    KeptCopy moved = taken ? what_stands_for_the_copy(calls, paths->aside, copy) : KeptCopy::none;
-    if (moved == KeptCopy::kept) {
+    CopyLook moved = taken ? look_for_the_copy(calls, paths->aside, copy) : CopyLook::gone;
+    if (moved == CopyLook::copy) {
         signals_publish_disposable(paths->aside, calls->unlink);
     }
     signals_release_faults(&faults_before);
     if (taken) {
-        if (moved == KeptCopy::kept && calls->unlink(paths->aside) == 0) {
+        if (moved == CopyLook::copy && calls->unlink(paths->aside) == 0) {
             signals_clear_disposable();
             return KeptCopy::none;
         }
         signals_clear_disposable();
-        bool back = calls->rename_no_replace(paths->aside, paths->kept) == 0;
-        // Not back, the copy is a leftover of no use, since the file is whole: no line names it.
-        return moved == KeptCopy::replaced ? KeptCopy::replaced : back ? KeptCopy::kept : KeptCopy::none;
+        if (calls->rename_no_replace(paths->aside, paths->kept) != 0) {
+            *left_aside = static_cast<long>(number);
+        }
+        return said_of(moved);
     }
     if (fits && error == ENOENT) {
         return KeptCopy::none;
     }
-    KeptCopy standing = what_stands_for_the_copy(calls, paths->kept, copy);
-    if (standing == KeptCopy::kept) {
+    CopyLook standing = look_for_the_copy(calls, paths->kept, copy);
+    if (standing == CopyLook::copy) {
         return calls->unlink(paths->kept) == 0 ? KeptCopy::none : KeptCopy::kept;
     }
-    return standing == KeptCopy::taken_away ? KeptCopy::none : standing;
+    return standing == CopyLook::gone ? KeptCopy::none : said_of(standing);
 }
 
-// The old content, now only in the copy still open, written whole to a new file of its own beside
-// the name, NAME~NNNNNN, on disk with its name; gives its number, or -1 where none could be written
-// (a full disk), when nothing of it is left.
-long keep_beside(const FileCalls* calls, const Paths* paths, int copy) {
+// A name for the file at from that replaces nothing: a second link, the first then removed, or
+// where the file system keeps no links, a rename that never replaces. 0, or -1 with errno set
+// (EEXIST: the name is taken).
+int name_without_replacing(const FileCalls* calls, const char* from, const char* to) {
+    if (calls->link(from, to) == 0) {
+        calls->unlink(from);
+        return 0;
+    }
+    if (errno == EEXIST) {
+        return -1;
+    }
+    return calls->rename_no_replace(from, to);
+}
+
+// The old content, now only in the copy still open, written whole to a file of its own beside the
+// name: under a name of the program's own (.NAME~.NNNNNN) first, flushed and closed, then given its
+// own, NAME~NNNNNN (the same number where that is free), by a name that replaces nothing, the
+// directory flushed after. A start of it never passes for all of it: where it cannot be written
+// whole (a full disk), nothing of it stays and the content is lost. Whole, it is never removed:
+// where its flush or close failed, or it can have no name of its own, it stays under the first
+// (kept_aside), said to be there.
+void keep_beside(const FileCalls* calls, Paths* paths, int copy, Replacement* outcome) {
     char name[sizeof paths->kept + 8];
     for (int attempt = 0; attempt < 100; ++attempt) {
         unsigned long number = name_suffix(calls, attempt);
-        int made = std::snprintf(name, sizeof name, "%s%06lu", paths->kept, number);
-        if (made <= 0 || made >= static_cast<int>(sizeof name)) {
-            return -1;
+        int made = std::snprintf(paths->beside, sizeof paths->beside, ".%s.%06lu", paths->kept, number);
+        if (made <= 0 || made >= static_cast<int>(sizeof paths->beside)) {
+            break;
         }
-        ScopedDescriptor kept(calls, calls->open(name, O_RDWR | O_CREAT | O_EXCL | careful_open, 0600));
-        if (kept.fd < 0 && errno == EEXIST) {
+        ScopedDescriptor written(calls, calls->open(paths->beside, O_RDWR | O_CREAT | O_EXCL | careful_open, 0600));
+        if (written.fd < 0 && errno == EEXIST) {
             continue;
         }
-        if (kept.fd < 0) {
-            return -1;
+        if (written.fd < 0) {
+            break;
         }
-        bool whole = copy_whole(calls, copy, kept.fd) && flushed(calls, kept.fd);
-        whole = close_now(&kept) && whole && flush_directory(calls);
-        if (!whole) {
-            calls->unlink(name);  // the start of the old content would pass for all of it
-            return -1;
+        if (!copy_whole(calls, copy, written.fd)) {
+            close_now(&written);
+            calls->unlink(paths->beside);
+            break;
         }
-        return static_cast<long>(number);
+        bool on_disk = flushed(calls, written.fd);
+        on_disk = close_now(&written) && on_disk;
+        outcome->kept_aside = static_cast<long>(number);
+        outcome->kept_aside_on_disk = on_disk;
+        if (!on_disk) {
+            return;
+        }
+        for (int named = 0; named < 100; ++named) {
+            unsigned long own = named == 0 ? number : name_suffix(calls, attempt + named);
+            std::snprintf(name, sizeof name, "%s%06lu", paths->kept, own);
+            if (name_without_replacing(calls, paths->beside, name) == 0) {
+                outcome->kept_aside = -1;
+                outcome->kept_beside = static_cast<long>(own);
+                flush_directory(calls);
+                return;
+            }
+            if (errno != EEXIST) {
+                return;
+            }
+        }
+        return;
     }
-    return -1;
+    outcome->content_lost = true;
 }
 
 // The file under the name opened again, if it is still the old one; -1 when it is not.
@@ -367,6 +424,28 @@ int reopen_same(const FileCalls* calls, const char* name, const struct stat* old
     return file;
 }
 
+// A failure before the old file is touched, nothing changed by it: for want of room, a working drive
+// or a free name for a file of the program's own, the content could not be written; for want of a
+// descriptor, of leave, or of the copy's own name (taken), the name cannot take the file now.
+ReplaceResult unchanged_because(int error) {
+    return write_error(error) && error != EEXIST ? ReplaceResult::not_written : ReplaceResult::not_opened;
+}
+
+// What stands at path, the copy's name, which the copy could not take: left as it is, and named.
+InTheWay what_is_in_the_way(const FileCalls* calls, const char* path) {
+    struct stat found {};
+    if (calls->look(path, &found) != 0) {
+        return InTheWay::none;
+    }
+    if (S_ISREG(found.st_mode)) {
+        return InTheWay::file;
+    }
+    if (S_ISDIR(found.st_mode)) {
+        return InTheWay::directory;
+    }
+    return S_ISLNK(found.st_mode) ? InTheWay::symbolic_link : InTheWay::other_kind;
+}
+
 // In place, so that the file keeps its owner, group, mode, ACL, attributes, flags and links. The
 // copy is whole and on disk under NAME~, its directory entry too, before the old file is touched.
 // Every descriptor is closed, and the copy's temporary name removed, by the guards on every way out.
@@ -379,12 +458,16 @@ Replacement rewrite_in_place(const FileCalls* calls, Paths* paths, ScopedDescrip
     if (!private_copy(calls, copy->fd, old, &made) || !copy_whole(calls, file->fd, copy->fd) ||
         !flushed(calls, copy->fd)) {
         outcome.error = errno;
+        outcome.result = unchanged_because(outcome.error);
         return outcome;
     }
     if (calls->link(paths->temporary, paths->kept) != 0) {
         outcome.error = errno;
-        outcome.result = write_error(outcome.error) && outcome.error != EEXIST ? ReplaceResult::not_written
-                                                                                : ReplaceResult::not_opened;
+        outcome.result = unchanged_because(outcome.error);
+        if (outcome.error == EEXIST) {
+            outcome.in_the_way = what_is_in_the_way(calls, paths->kept);
+            outcome.error_at_copy = true;
+        }
         return outcome;
     }
     // The copy's temporary name goes before it is unpublished, so that a fault in between leaves no
@@ -392,8 +475,9 @@ Replacement rewrite_in_place(const FileCalls* calls, Paths* paths, ScopedDescrip
     bool unlinked = calls->unlink(paths->temporary) == 0;
     if (!unlinked || !flush_directory(calls)) {
         outcome.error = errno;
+        outcome.result = unchanged_because(outcome.error);
         close_now(file);
-        outcome.copy = remove_copy(calls, paths, copy->fd);
+        outcome.copy = remove_copy(calls, paths, copy->fd, &outcome.left_aside);
         close_now(copy);
         let_go(temporary);
         return outcome;
@@ -405,7 +489,7 @@ Replacement rewrite_in_place(const FileCalls* calls, Paths* paths, ScopedDescrip
     outcome.error = written && closed ? 0 : errno;
     if (written && closed) {
         outcome.result = ReplaceResult::written;
-        outcome.copy = remove_copy(calls, paths, copy->fd);
+        outcome.copy = remove_copy(calls, paths, copy->fd, &outcome.left_aside);
         close_now(copy);
         flush_directory(calls);
         return outcome;
@@ -417,10 +501,16 @@ Replacement rewrite_in_place(const FileCalls* calls, Paths* paths, ScopedDescrip
     bool back = target->fd >= 0 && cut_to_nothing(calls, target->fd) && copy_whole(calls, copy->fd, target->fd) &&
                 flushed(calls, target->fd);
     back = target->fd >= 0 && close_now(target) && back;
-    outcome.copy = back ? remove_copy(calls, paths, copy->fd) : what_stands_for_the_copy(calls, paths->kept, copy->fd);
-    if (!back && (outcome.copy == KeptCopy::replaced || outcome.copy == KeptCopy::taken_away)) {
-        outcome.kept_beside = keep_beside(calls, paths, copy->fd);
-        outcome.content_lost = outcome.kept_beside < 0;
+    if (back) {
+        outcome.copy = remove_copy(calls, paths, copy->fd, &outcome.left_aside);
+        return outcome;
+    }
+    // Not back, the old content is wanted: in NAME~ where that is surely still the copy, else
+    // written out from the copy still open to a file of its own beside the name.
+    CopyLook standing = look_for_the_copy(calls, paths->kept, copy->fd);
+    outcome.copy = said_of(standing);
+    if (standing != CopyLook::copy) {
+        keep_beside(calls, paths, copy->fd, &outcome);
     }
     return outcome;
 }
@@ -431,6 +521,7 @@ bool make_paths(const char* name, Paths* paths) {
     int temporary = std::snprintf(paths->temporary, sizeof paths->temporary, ".%s.000000", name);
     int kept = std::snprintf(paths->kept, sizeof paths->kept, "%s%s", name, kept_copy_suffix);
     int aside = std::snprintf(paths->aside, sizeof paths->aside, ".%s.000000", paths->kept);
+    // The copy beside, NAME~NNNNNN, is no longer than its first name, .NAME~.NNNNNN, which fits.
     return temporary > 0 && temporary < static_cast<int>(sizeof paths->temporary) && kept > 0 &&
            kept < static_cast<int>(sizeof paths->kept) && aside > 0 && aside < static_cast<int>(sizeof paths->aside);
 }
