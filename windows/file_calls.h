@@ -1,5 +1,5 @@
 // Every Windows call with which a file is put under a name, in one record: the entry passes the
-// system's own, tests pass ones that fail or keep a log.
+// system's own, tests pass ones that fail, keep a log or end the run at a chosen call.
 #pragma once
 
 #include <windows.h>
@@ -19,6 +19,10 @@ struct FileCalls {
     BOOL (*replace)(const wchar_t* name, const wchar_t* replacement, const wchar_t* backup);
     BOOL (*move)(const wchar_t* from, const wchar_t* to, DWORD flags);  // MoveFileExW
     BOOL (*remove)(const wchar_t* name);                                // DeleteFileW
+    // SetFileInformationByHandle, FileDispositionInfo: the open file itself removed once its last
+    // handle closes, under whatever name it stands then (the handle needs DELETE access), so that
+    // another file at its old name is never the one removed.
+    BOOL (*remove_open)(HANDLE file);
     DWORD (*last_error)();
     // A number for a temporary's name, another at each call as far as the system can tell.
     unsigned long (*name_number)();

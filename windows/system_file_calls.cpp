@@ -22,13 +22,17 @@ BOOL replace(const wchar_t* name, const wchar_t* replacement, const wchar_t* bac
 }
 BOOL move(const wchar_t* from, const wchar_t* to, DWORD flags) { return MoveFileExW(from, to, flags); }
 BOOL remove(const wchar_t* name) { return DeleteFileW(name); }
+BOOL remove_open(HANDLE file) {
+    FILE_DISPOSITION_INFO disposition{TRUE};
+    return SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition);
+}
 DWORD last_error() { return GetLastError(); }
 unsigned long name_number() {
     return static_cast<unsigned long>(GetCurrentProcessId()) * 7919UL + static_cast<unsigned long>(GetTickCount64());
 }
 
 constexpr FileCalls calls{create, information, read, write, rewind, cut_here, flush, close,
-                          replace, move, remove, last_error, name_number};
+                          replace, move, remove, remove_open, last_error, name_number};
 
 }  // namespace
 

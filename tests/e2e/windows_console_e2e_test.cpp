@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <unistd.h>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -171,6 +175,85 @@ TEST(WindowsConsoleRun, QuitAtTheMenuLeavesTheConsoleAsTheCallerHadIt) {
     EXPECT_EQ(emulated_row_text(&session.terminal, last_showing + 1).rfind("console input", 0), 0u)
         << "the next line starts on the row below what the program showed";
     pty_session_close(&session);
+}
+
+// The names in a folder, hidden ones too.
+std::vector<std::string> names_in(const std::string& directory) {
+    std::vector<std::string> names;
+    std::string listing = list_files(directory);
+    size_t start = 0;
+    while (start < listing.size()) {
+        size_t end = listing.find(' ', start);
+        end = end == std::string::npos ? listing.size() : end;
+        names.push_back(listing.substr(start, end - start));
+        start = end + 1;
+    }
+    return names;
+}
+
+// An old file with a second name is rewritten in place beside a copy of its old content: the
+// program killed (as TerminateProcess, Task Manager or a power cut ends it) at moments through
+// the copy of a large one leaves the old content whole under the name or in NAME~, and nothing
+// under a name that says it holds the old content (NAME~, NAME~NNNNNN) but all of it.
+TEST(WindowsConsoleRun, KillDuringTheCopyOfALargeOldFileLeavesNoPartOfItUnderItsName) {
+    ASSERT_NE(std::getenv("ORVANE_TEST_PROGRAM"), nullptr) << "run by the Windows build's tests";
+    std::string old_content;
+    for (int line = 0; old_content.size() < 64 * 1024 * 1024; ++line) {
+        old_content += "old line " + std::to_string(line) + "\n";
+    }
+    for (int moment_us : {0, 2000, 8000, 20000, 50000}) {
+        std::string directory = make_temporary_directory();
+        {
+            std::ofstream old(directory + "/Smith.app", std::ios::binary);
+            old << old_content;
+        }
+        ASSERT_EQ(link((directory + "/Smith.app").c_str(), (directory + "/Other.app").c_str()), 0);
+        PtySession session;
+        pty_session_start(&session, directory);
+        std::string typed = std::string("1") + worked_example_answers + checklist_keys;
+        ModelScreens model = model_screens(typed);
+        for (size_t key = 0; key < typed.size(); ++key) {
+            const std::vector<std::string>& expected = model.screens[key];
+            ASSERT_TRUE(pty_session_wait_for(&session, [&] { return differences(&session.terminal, expected).empty(); },
+                                             key == 0 ? 60000 : 10000));
+            pty_session_send(&session, std::string(1, typed[key]));
+        }
+        // The copy begun (a name of the program's own beside the file), watched closely, then the
+        // kill at its moment from there.
+        auto copying = [&] {
+            for (const std::string& name : names_in(directory)) {
+                if (name.rfind(".Smith.app.", 0) == 0) {
+                    return true;
+                }
+            }
+            return false;
+        };
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!copying() && std::chrono::steady_clock::now() < deadline) {
+            usleep(100);
+        }
+        ASSERT_TRUE(copying()) << "the copy of the old content never began; the terminal shows:\n"
+                               << emulated_screen_text(&session.terminal);
+        usleep(static_cast<useconds_t>(moment_us));
+        kill(session.pid, SIGKILL);
+        pty_session_close(&session);
+        std::string context = "killed " + std::to_string(moment_us) + " us into the copy";
+        std::string named = read_whole_file(directory + "/Smith.app");
+        std::string kept = read_whole_file(directory + "/Smith.app~");
+        EXPECT_TRUE(named == old_content || named == worked_example_file || kept == old_content)
+            << context << ": " << named.size() << " bytes under the name, " << kept.size() << " in the copy";
+        EXPECT_TRUE(read_whole_file(directory + "/Other.app") == named) << context << ": the second name differs";
+        for (const std::string& name : names_in(directory)) {
+            bool says_old = name.rfind("Smith.app~", 0) == 0;
+            if (says_old) {
+                EXPECT_TRUE(read_whole_file(directory + "/" + name) == old_content)
+                    << context << ": " << name << " holds " << read_whole_file(directory + "/" + name).size()
+                    << " bytes of the old content's " << old_content.size();
+            }
+            EXPECT_TRUE(says_old || name == "Smith.app" || name == "Other.app" || name.rfind(".Smith.app", 0) == 0)
+                << context << ": " << name;
+        }
+    }
 }
 
 TEST(WindowsConsoleRun, HelpAndVersionEndTheirLinesInCrLf) {

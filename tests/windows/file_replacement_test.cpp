@@ -204,9 +204,10 @@ TEST_F(WindowsFile, ReplaceThatStrandsTheOldFileSaysWhereItIsKept) {
     write_scratch_file(L"Smith.app", old_content);
     Replacement replacement = replace("Smith.app", failing_calls(Failing::strand_old_file));
     EXPECT_EQ(replacement.result, ReplaceResult::not_written);
-    ASSERT_GE(replacement.kept_beside, 0);
+    ASSERT_GE(replacement.kept_aside, 0);
+    EXPECT_TRUE(replacement.kept_aside_on_disk);
     wchar_t kept[64];
-    std::swprintf(kept, 64, L"Smith.app%hs%06ld", kept_copy_suffix, replacement.kept_beside);
+    std::swprintf(kept, 64, L".Smith.app%hs.%06ld", kept_copy_suffix, replacement.kept_aside);
     EXPECT_EQ(read_scratch_file(kept), old_content);
 }
 
