@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <iterator>
 
 #include "console/cp437_glyphs.h"
+#include "form/result_lines.h"
 #include "seam/exit_statuses.h"
 
 namespace {
@@ -113,28 +115,59 @@ void say_why(const OutputCalls* calls, int fd, const char* file_name, const Repl
     write_line(calls, fd, {"orvane-appgen: ", name, replacement.error_at_copy ? kept_copy_suffix : "", ": ", reason});
 }
 
-// What stood in the way of the copy's name, as the line says it.
-const char* in_the_way_words(InTheWay what) {
-    switch (what) {
-    case InTheWay::file:
-        return "a file";
-    case InTheWay::directory:
-        return "a directory";
-    case InTheWay::symbolic_link:
-        return "a symbolic link";
-    case InTheWay::other_kind:
-        return "a FIFO, device or socket";
-    case InTheWay::none:
-        break;
+// A line after the result, on notes.
+struct ResultNotes {
+    const OutputCalls* calls;
+    int fd;
+    const char* name;  // the file's, as the output shows it
+};
+
+void note(const ResultNotes& notes, const char* words, long number = -1, const char* what = "") {
+    char digits[24] = "";
+    if (number >= 0) {
+        std::snprintf(digits, sizeof digits, "%06ld", number);
     }
-    return "something";
+    char copy[host_name_capacity + sizeof kept_copy_suffix];
+    std::snprintf(copy, sizeof copy, "%s%s", notes.name, kept_copy_suffix);
+    char line[host_name_capacity * 2 + 256];
+    format_result_line(words, notes.name, copy, digits, what, line, sizeof line);
+    write_line(notes.calls, notes.fd, {line});
 }
 
-// What was taken away from the copy's name and stays where it was taken, as the line says it.
-const char* left_aside_words(KeptCopy what) {
-    return what == KeptCopy::kept       ? "this run's copy of the old content"
-           : what == KeptCopy::replaced ? "another program's file"
-                                        : "what could not be looked at";
+static_assert(std::size(in_the_way_words) == static_cast<size_t>(InTheWay::other_kind),
+              "a word for each thing that can stand in the way, after none");
+
+// Each line that names what stands beside the file, as the replacement left it.
+void say_what_is_beside(const ResultNotes& notes, const Replacement& replacement) {
+    if (replacement.left_aside >= 0) {
+        int kind = replacement.copy == KeptCopy::kept ? 0 : replacement.copy == KeptCopy::replaced ? 1 : 2;
+        note(notes, line_left_aside, replacement.left_aside, left_aside_words[kind]);
+    } else if (replacement.copy == KeptCopy::kept) {
+        note(notes, line_copy_kept);
+    } else if (replacement.copy == KeptCopy::replaced) {
+        note(notes, line_copy_replaced);
+    } else if (replacement.copy == KeptCopy::taken_away) {
+        note(notes, line_copy_taken_away);
+    } else if (replacement.copy == KeptCopy::unknown) {
+        note(notes, line_copy_unknown);
+    }
+    if (replacement.kept_beside >= 0) {
+        note(notes, line_kept_beside, replacement.kept_beside);
+    } else if (replacement.kept_aside >= 0) {
+        note(notes, replacement.kept_aside_on_disk ? line_kept_aside : line_kept_aside_unsure, replacement.kept_aside);
+    } else if (replacement.content_lost) {
+        note(notes, line_content_lost);
+    }
+    // What stood at NAME~ and kept the file from being rewritten, unless the line below says so.
+    bool said_below = replacement.in_the_way == InTheWay::file && replacement.standing_copy != StandingCopy::none;
+    if (replacement.in_the_way != InTheWay::none && !said_below) {
+        note(notes, line_in_the_way, -1, in_the_way_words[static_cast<int>(replacement.in_the_way) - 1]);
+    }
+    if (replacement.standing_copy == StandingCopy::earlier_copy) {
+        note(notes, line_earlier_copy);
+    } else if (replacement.standing_copy == StandingCopy::same_file) {
+        note(notes, line_same_file);
+    }
 }
 
 }  // namespace
@@ -228,46 +261,37 @@ int write_application_file(Console* console, ApplicationRecord* record, LineOutp
     int notes = written ? outputs.standard_error : outputs.standard_output;
     char copy_name[host_name_capacity];
     host_name_of(record->file_name, copy_name, outputs.calls->is_terminal(notes) == 1);
-    auto note = [&outputs, notes](std::initializer_list<const char*> parts) {
-        write_line(outputs.calls, notes, parts);
-    };
-    if (replacement.left_aside >= 0) {
-        char number[24];
-        std::snprintf(number, sizeof number, ".%06ld", replacement.left_aside);
-        note({"What stood at ", copy_name, kept_copy_suffix, ", ", left_aside_words(replacement.copy),
-              ", could not be put back there, and is left at .", copy_name, kept_copy_suffix, number, "."});
-    } else if (replacement.copy == KeptCopy::kept) {
-        note({"The old content is kept in ", copy_name, kept_copy_suffix, "."});
-    } else if (replacement.copy == KeptCopy::replaced) {
-        note({copy_name, kept_copy_suffix, " is no longer this run's copy of the old content, and is left as it is."});
-    } else if (replacement.copy == KeptCopy::taken_away) {
-        note({copy_name, kept_copy_suffix, ", this run's copy of the old content, was removed by another program."});
-    } else if (replacement.copy == KeptCopy::unknown) {
-        note({copy_name, kept_copy_suffix,
-              " could not be looked at to tell whether it is still this run's copy of the old content, and is left as it is."});
-    }
-    if (replacement.kept_beside >= 0) {
-        char number[24];
-        std::snprintf(number, sizeof number, "%06ld", replacement.kept_beside);
-        note({"The old content is kept in ", copy_name, kept_copy_suffix, number, "."});
-    } else if (replacement.kept_aside >= 0) {
-        char number[24];
-        std::snprintf(number, sizeof number, ".%06ld", replacement.kept_aside);
-        note({"The old content is kept in .", copy_name, kept_copy_suffix, number,
-              replacement.kept_aside_on_disk ? "." : ", which may not be on disk."});
-    } else if (replacement.content_lost) {
-        note({"The old content of ", copy_name, " could not be kept: nothing more could be written beside it."});
-    }
-    // What stood at NAME~ and kept the file from being rewritten, unless the line below says so.
-    bool said_below = replacement.in_the_way == InTheWay::file && replacement.standing_copy != StandingCopy::none;
-    if (replacement.in_the_way != InTheWay::none && !said_below) {
-        note({copy_name, kept_copy_suffix, ", ", in_the_way_words(replacement.in_the_way),
-              ", is in the way of the copy of the old content, and is left as it is."});
-    }
-    if (replacement.standing_copy == StandingCopy::earlier_copy) {
-        note({copy_name, kept_copy_suffix, ", an earlier copy of the file, is left as it is."});
-    } else if (replacement.standing_copy == StandingCopy::same_file) {
-        note({copy_name, kept_copy_suffix, ", another name of the file itself, is left as it is."});
-    }
+    say_what_is_beside(ResultNotes{outputs.calls, notes, copy_name}, replacement);
     return written ? exit_status_done : exit_status_file_not_written;
+}
+
+void format_result_line(const char* words, const char* name, const char* copy, const char* number, const char* what,
+                        char* out, size_t capacity) {
+    struct Part {
+        const char* marker;
+        const char* text;
+    } const parts[] = {{"{name}", name}, {"{copy}", copy}, {"{number}", number}, {"{what}", what}};
+    size_t length = 0;
+    auto put = [&](char character) {
+        if (length + 1 < capacity) {
+            out[length++] = character;
+        }
+    };
+    while (*words != '\0') {
+        const Part* found = nullptr;
+        for (const Part& part : parts) {
+            if (std::strncmp(words, part.marker, std::strlen(part.marker)) == 0) {
+                found = &part;
+            }
+        }
+        if (found == nullptr) {
+            put(*words++);
+            continue;
+        }
+        for (const char* text = found->text; *text != '\0'; ++text) {
+            put(*text);
+        }
+        words += std::strlen(found->marker);
+    }
+    out[length] = '\0';
 }

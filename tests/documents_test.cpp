@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -20,6 +21,7 @@
 #include "form/form_colours.h"
 #include "form/form_layout.h"
 #include "form/question_table.h"
+#include "form/result_lines.h"
 #include "form/title_menu.h"
 #include "unix/key_decoder.h"
 
@@ -212,6 +214,20 @@ TEST(Documents, SayTheRowsTheFormUses) {
     const Document design{"doc/design.md", as_one_line(read_source_file("doc/design.md"))};
     expect_phrase(readme(), "The screen needs " + size + ";", layout_home);
     expect_phrase(design, "Every row the program uses fits in " + size + ";", layout_home);
+}
+
+// Every line that says what stands beside the file, as the design's table of leftovers quotes it,
+// for Smith.app.
+TEST(Documents, DesignQuotesEveryLineAfterAResult) {
+    const Document design{"doc/design.md", as_one_line(read_source_file("doc/design.md"))};
+    for (const char* words : result_lines) {
+        std::string what = std::strstr(words, "{what}") == nullptr ? "" : words == line_in_the_way ? in_the_way_words[1]
+                                                                                                  : left_aside_words[0];
+        char line[512];
+        format_result_line(words, "Smith.app", (std::string("Smith.app") + kept_copy_suffix).c_str(), "NNNNNN",
+                           what.c_str(), line, sizeof line);
+        expect_phrase(design, std::string("\"") + line + "\"", "form/result_lines.h");
+    }
 }
 
 TEST(Documents, SayTheMenusAndTheChecklistsKeys) {
