@@ -50,13 +50,18 @@ constexpr EditingKey editing_keys[] = {
       {0x00, 0x0F}}},
 };
 
-// Ctrl with a key whose record carries no character: the control byte it types on a PC.
+// Ctrl with a key that types a control byte on a PC, whatever character its record carries (none,
+// or the byte, which for Ctrl-[ is Escape's): the byte, with the key's own scan code (US layout).
 struct ControlKey {
     WORD virtual_key;
+    char key_character;  // what the key types alone
     std::uint8_t byte;
 };
 
-constexpr ControlKey control_keys[] = {{'2', 0x00}, {'6', 0x1E}, {VK_OEM_MINUS, 0x1F}};
+constexpr ControlKey control_keys[] = {
+    {'2', '2', 0x00},           {'6', '6', 0x1E},           {VK_OEM_MINUS, '-', 0x1F},
+    {VK_OEM_4, '[', 0x1B},      {VK_OEM_5, '\\', 0x1C},     {VK_OEM_6, ']', 0x1D},
+};
 
 constexpr WORD modifier_keys[] = {VK_SHIFT, VK_CONTROL, VK_MENU, VK_CAPITAL, VK_NUMLOCK, VK_SCROLL,
                                   VK_LWIN, VK_RWIN, VK_APPS, VK_LSHIFT, VK_RSHIFT, VK_LCONTROL,
@@ -153,14 +158,16 @@ bool keystroke_of_record(const KEY_EVENT_RECORD& record, KeyStroke* key) {
         *key = KeyStroke{static_cast<std::uint8_t>(letter - 'A' + 1), byte_keystroke(letter).scan};
         return true;
     }
-    if (shift == KeyShift::ctrl && character == 0) {
+    if (shift == KeyShift::ctrl) {
         for (const ControlKey& control : control_keys) {
             if (control.virtual_key == record.wVirtualKeyCode) {
-                *key = byte_keystroke(control.byte);
+                *key = KeyStroke{control.byte, byte_keystroke(static_cast<std::uint8_t>(control.key_character)).scan};
                 return true;
             }
         }
-        return false;
+        if (character == 0) {
+            return false;
+        }
     }
     return character_keystroke(character, key);
 }

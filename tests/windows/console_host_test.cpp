@@ -8,12 +8,18 @@
 #include "console/screen_helpers.h"
 #include "tests/reference_glyphs.h"
 #include "tests/windows/console_log.h"
+#include "seam/exit_statuses.h"
 #include "windows/console_host.h"
 #include "windows/console_modes.h"
+#include "windows/event_handlers.h"
 
 namespace {
 
 constexpr WORD caller_attribute = 0x1E;  // not the program's start attribute, so that it shows
+
+std::string shown_key(KeyStroke key) {
+    return std::to_string(key.character) + "/" + std::to_string(key.scan);
+}
 
 class WindowsConsoleHost : public testing::Test {
 protected:
@@ -252,5 +258,192 @@ const WayOut way_outs[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Each, WindowsConsoleWayOut, testing::ValuesIn(way_outs),
                          [](const testing::TestParamInfo<WayOut>& row) { return std::string(row.param.name); });
+
+}  // namespace
+
+namespace {
+
+// A whole screen that changed goes out in one call, a typed character as one cell.
+TEST_F(WindowsConsoleHost, FrameTakesAsFewCallsAsItsChangesAllow) {
+    ASSERT_NO_FATAL_FAILURE(open(screen_columns, screen_rows));
+    fill_screen();
+    fake->input.push_back(key_record('A', L'a'));
+    fake->input.push_back(key_record('B', L'b'));
+    next_key();
+    ASSERT_EQ(fake->writes.size(), 1u) << "the whole screen in one rectangle";
+    EXPECT_EQ(fake->writes[0].Top, 0);
+    EXPECT_EQ(fake->writes[0].Bottom, screen_rows - 1);
+    EXPECT_EQ(fake->writes[0].Right, screen_columns - 1);
+    fake->writes.clear();
+    console_goto(&console, 10, 3);
+    console_put_char(&console, 'x');
+    next_key();
+    ASSERT_EQ(fake->writes.size(), 1u);
+    EXPECT_EQ(fake->writes[0].Left, fake->writes[0].Right) << "one cell";
+    EXPECT_EQ(fake->writes[0].Top, fake->writes[0].Bottom);
+    EXPECT_TRUE(shows(10, 3));
+}
+
+// A cell that changes only in its colour is drawn again, as the empty bars are at the checklist.
+TEST_F(WindowsConsoleHost, CellThatChangesOnlyItsColourIsDrawnAgain) {
+    ASSERT_NO_FATAL_FAILURE(open(screen_columns, screen_rows));
+    fake->input.push_back(key_record('A', L'a'));
+    fake->input.push_back(key_record('B', L'b'));
+    console_set_attribute(&console, field_bar_attribute);
+    console_goto(&console, 1, 2);
+    console_write(&console, "   ");
+    next_key();
+    ASSERT_TRUE(shows(2, 2));
+    console_set_attribute(&console, 0x0F);
+    console_clear(&console);
+    next_key();
+    EXPECT_TRUE(shows(2, 2)) << "the blank bar is drawn in its new colours";
+}
+
+// A window that scrolled draws the next frame at its new place, blanked in the caller's colours
+// (not in the colours its cells had), and the cursor goes where the screen has it there.
+TEST_F(WindowsConsoleHost, WindowThatScrolledIsDrawnAtItsNewPlaceInTheCallersColours) {
+    ASSERT_NO_FATAL_FAILURE(open(screen_columns, screen_rows));
+    fill_screen();
+    fake->input.push_back(key_record('A', L'a'));
+    fake->input.push_back(key_record('B', L'b'));
+    next_key();
+    fake->window = SMALL_RECT{0, 10, screen_columns - 1, static_cast<SHORT>(10 + screen_rows - 1)};
+    console_goto(&console, 12, 7);
+    next_key();
+    for (int row = 1; row <= screen_rows; ++row) {
+        for (int column = 1; column <= screen_columns; ++column) {
+            ASSERT_TRUE(shows(column, row, 0, 10));
+        }
+    }
+    EXPECT_EQ(fake->cursor.X, 11);
+    EXPECT_EQ(fake->cursor.Y, 10 + 6);
+    for (int column = 0; column < fake_buffer_columns; ++column) {
+        if (column >= screen_columns) {
+            ASSERT_EQ(fake->cells[10][column].Attributes, caller_attribute) << "column " << column;
+        }
+    }
+}
+
+// A buffer wider than its window: the rows the window shows are blanked to the buffer's right
+// edge, so that none of the caller's text is left beside the screen.
+TEST_F(WindowsConsoleHost, BufferWiderThanTheWindowKeepsNoneOfTheCallersTextBesideTheScreen) {
+    fake = fake_console_reset(fake_buffer_columns, fake_buffer_rows, SMALL_RECT{0, 0, screen_columns - 1, screen_rows - 1},
+                              caller_attribute);
+    for (auto& row : fake->cells) {
+        for (CHAR_INFO& cell : row) {
+            cell.Char.UnicodeChar = L'#';
+        }
+    }
+    ASSERT_TRUE(windows_console_open(&host, fake_console_calls(), fake_input, fake_output, nullptr));
+    console_start(&console, windows_console_device(&host));
+    fake->input.push_back(key_record('A', L'a'));
+    next_key();
+    for (int row = 0; row < screen_rows; ++row) {
+        for (int column = screen_columns; column < fake_buffer_columns; ++column) {
+            ASSERT_EQ(fake->cells[row][column].Char.UnicodeChar, L' ') << column << "," << row;
+            ASSERT_EQ(fake->cells[row][column].Attributes, caller_attribute) << column << "," << row;
+        }
+    }
+}
+
+TEST_F(WindowsConsoleHost, CursorMovesWhenOnlyItsRowChanges) {
+    ASSERT_NO_FATAL_FAILURE(open(screen_columns, screen_rows));
+    fake->input.push_back(key_record('A', L'a'));
+    fake->input.push_back(key_record('B', L'b'));
+    console_goto(&console, 12, 7);
+    next_key();
+    console_goto(&console, 12, 9);
+    next_key();
+    EXPECT_EQ(fake->cursor.X, 11);
+    EXPECT_EQ(fake->cursor.Y, 8);
+}
+
+// A caller who left the cursor hidden gets it back shown, in the caller's own size, as the next
+// prompt needs.
+TEST_F(WindowsConsoleHost, CursorIsShownAtTheEndInTheCallersSize) {
+    fake = fake_console_reset(screen_columns, fake_buffer_rows, SMALL_RECT{0, 0, screen_columns - 1, screen_rows - 1},
+                              caller_attribute);
+    fake->cursor_info = CONSOLE_CURSOR_INFO{40, FALSE};
+    ASSERT_TRUE(windows_console_open(&host, fake_console_calls(), fake_input, fake_output, nullptr));
+    console_start(&console, windows_console_device(&host));
+    fake->input.push_back(key_record('A', L'a'));
+    next_key();
+    windows_console_close(&host, &console.screen);
+    EXPECT_TRUE(fake->cursor_info.bVisible);
+    EXPECT_EQ(fake->cursor_info.dwSize, 40u);
+}
+
+// Where the buffer is the window and the screen fills it, no row is below: the buffer scrolls by
+// one, as a line feed at its bottom would, and the next line starts there, below the screen.
+TEST_F(WindowsConsoleHost, EveryWayOutLeavesTheNextLineBelowWhatWasShownWhateverTheBuffer) {
+    for (Way way : {Way::closed, Way::released_then_closed, Way::control_event}) {
+        fake = fake_console_reset(screen_columns, screen_rows, SMALL_RECT{0, 0, screen_columns - 1, screen_rows - 1},
+                                  caller_attribute);
+        ASSERT_TRUE(windows_console_open(&host, fake_console_calls(), fake_input, fake_output, nullptr));
+        console_start(&console, windows_console_device(&host));
+        console_goto(&console, 1, screen_rows);
+        console_write(&console, "the last row");
+        fake->input.push_back(key_record('A', L'a'));
+        next_key();
+        if (way == Way::released_then_closed) {
+            console_release_for_output(&console);
+        }
+        if (way == Way::control_event) {
+            restore_console();
+        } else {
+            windows_console_close(&host, &console.screen);
+        }
+        EXPECT_EQ(fake->scrolls, 1) << static_cast<int>(way);
+        EXPECT_EQ(fake->cursor.X, 0) << static_cast<int>(way);
+        EXPECT_EQ(fake->cursor.Y, screen_rows - 1) << static_cast<int>(way);
+        EXPECT_EQ(fake->cells[screen_rows - 2][0].Char.UnicodeChar, L't') << "the screen moved up a row";
+        for (SHORT column = 0; column < screen_columns; ++column) {
+            ASSERT_EQ(fake->cells[screen_rows - 1][column].Char.UnicodeChar, L' ');
+        }
+    }
+}
+
+// A console whose cells can no longer be written has gone: the program ends with status 3 once
+// what can be put back is.
+[[noreturn]] void draw_on_a_console_that_went() {
+    static WindowsConsole gone_host{};
+    static Console gone{};
+    FakeConsole* fake = fake_console_reset(screen_columns, fake_buffer_rows,
+                                           SMALL_RECT{0, 0, screen_columns - 1, screen_rows - 1}, 0x07);
+    if (!windows_console_open(&gone_host, fake_console_calls(), fake_input, fake_output, nullptr)) {
+        std::exit(2);
+    }
+    console_start(&gone, windows_console_device(&gone_host));
+    fake->cells_fail = true;
+    fake->tell_code_page = true;
+    fake->input.push_back(key_record('A', L'a'));
+    console_read_key(&gone);
+    std::exit(0);  // the frame failed, and the key was read all the same
+}
+
+TEST(WindowsConsoleHostDeathTest, FailedDrawingEndsWithStatusThreeOnceTheConsoleIsBack) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(draw_on_a_console_that_went(), testing::ExitedWithCode(exit_status_terminal_lost), "code page 437");
+}
+
+// A Ctrl-C event is the key Ctrl-C, at once, one key for each event, and the key wait goes on
+// waiting after it rather than spinning or ending.
+TEST_F(WindowsConsoleHost, EachCtrlCEventIsTheKeyAndTheWaitGoesOn) {
+    HANDLE wake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    fake = fake_console_reset(screen_columns, fake_buffer_rows, SMALL_RECT{0, 0, screen_columns - 1, screen_rows - 1},
+                              caller_attribute);
+    ASSERT_TRUE(windows_console_open(&host, fake_console_calls(), fake_input, fake_output, wake));
+    console_start(&console, windows_console_device(&host));
+    fake->input.push_back(key_record('A', L'a'));
+    EXPECT_EQ(control_handle_event(CTRL_C_EVENT), TRUE) << "handled: Windows does not end the program";
+    EXPECT_EQ(control_handle_event(CTRL_C_EVENT), TRUE);
+    EXPECT_EQ(shown_key(next_key()), shown_key(byte_keystroke(3)));
+    EXPECT_EQ(shown_key(next_key()), shown_key(byte_keystroke(3))) << "one key for each event";
+    EXPECT_EQ(shown_key(next_key()), shown_key(byte_keystroke('a')));
+    EXPECT_EQ(fake->reads_past_end, 0);
+    EXPECT_LE(fake->waits, 2) << "the wait woken once, then input";
+    CloseHandle(wake);
+}
 
 }  // namespace

@@ -53,6 +53,10 @@ BOOL set_text_attribute(HANDLE, WORD attribute) {
 }
 
 BOOL write_cells(HANDLE, const CHAR_INFO* cells, COORD size, COORD from, SMALL_RECT* region) {
+    if (console.cells_fail) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
     console.writes.push_back(*region);
     for (SHORT row = region->Top; row <= region->Bottom; ++row) {
         for (SHORT column = region->Left; column <= region->Right; ++column) {
@@ -99,7 +103,12 @@ BOOL write_text(HANDLE, const wchar_t* text, DWORD length) {
     return TRUE;
 }
 
-DWORD wait(HANDLE, HANDLE) {
+// The wake first where it is set (an automatic event, reset by the wait that sees it), else input.
+DWORD wait(HANDLE, HANDLE wake) {
+    ++console.waits;
+    if (wake != nullptr && WaitForSingleObject(wake, 0) == WAIT_OBJECT_0) {
+        return WAIT_OBJECT_0 + 1;
+    }
     return WAIT_OBJECT_0;
 }
 
@@ -158,6 +167,8 @@ FakeConsole* fake_console_reset(SHORT columns, SHORT rows, SMALL_RECT window, WO
     console.input.clear();
     console.reads_past_end = 0;
     console.tell_code_page = false;
+    console.cells_fail = false;
+    console.waits = 0;
     for (auto& row : console.cells) {
         for (CHAR_INFO& cell : row) {
             cell.Char.UnicodeChar = L' ';

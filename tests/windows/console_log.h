@@ -29,6 +29,8 @@ struct FakeConsole {
     std::deque<INPUT_RECORD> input;
     int reads_past_end;  // keys read with no record left: each gets Enter
     bool tell_code_page;  // each code page set also said on standard error, for a test in a process of its own
+    bool cells_fail;      // every write of cells fails, as on a console that has gone
+    int waits;            // key waits begun
 };
 
 // The one console the record's calls act on, as a caller left it: a buffer of columns x rows
