@@ -7,6 +7,7 @@
 #include "windows/restore_record.h"
 
 ConsoleRestoreRecord console_restore_record;
+DisposableFile disposable_file;
 
 namespace {
 

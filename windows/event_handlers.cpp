@@ -4,8 +4,11 @@
 
 #include <atomic>
 
+#include <cwchar>
+
 #include "windows/console_lock.h"
 #include "windows/console_modes.h"
+#include "windows/restore_record.h"
 
 namespace {
 
@@ -31,10 +34,42 @@ BOOL WINAPI control_handle_event(DWORD event) {
     ExitProcess(static_cast<UINT>(control_exit_status));
 }
 
+LONG WINAPI crash_filter(EXCEPTION_POINTERS* exception) {
+    if (!console_lock_is_mine()) {
+        console_lock();
+    }
+    if (disposable_file.disposable.exchange(false, std::memory_order_acquire)) {
+        DeleteFileW(disposable_file.path);
+    }
+    restore_console();
+    TerminateProcess(GetCurrentProcess(), exception->ExceptionRecord->ExceptionCode);
+    return EXCEPTION_EXECUTE_HANDLER;
+}
+
+// Room kept on the stack for the crash filter where the crash is the stack's own overflow.
+constexpr ULONG crash_stack_room = 64 * 1024;
+
 bool event_handlers_start(HANDLE wake) {
     wake_event.store(wake);
     started.store(true);
+    ULONG room = crash_stack_room;
+    SetThreadStackGuarantee(&room);
+    SetUnhandledExceptionFilter(crash_filter);
     return SetConsoleCtrlHandler(control_handle_event, TRUE) != FALSE;
+}
+
+void publish_disposable(const wchar_t* path) {
+    clear_disposable();
+    size_t length = wcslen(path);
+    if (length >= MAX_PATH) {
+        return;
+    }
+    wmemcpy(disposable_file.path, path, length + 1);
+    disposable_file.disposable.store(true, std::memory_order_release);
+}
+
+void clear_disposable() {
+    disposable_file.disposable.store(false);
 }
 
 bool control_take_ctrl_c() {

@@ -23,3 +23,14 @@ constexpr DWORD control_exit_status = 0xC000013AUL;  // STATUS_CONTROL_C_EXIT
 void control_fail_writes_to_output();
 void control_hold_while_writing();
 void control_release_after_writing();
+
+// A crash (an exception nothing handles, a stack overflow among them): the published temporary
+// removed, the console put back from the published record, then the program ended with the
+// exception's code, as Windows ends it. Waits for the console's lock unless its own thread holds
+// it, so that a crash elsewhere never ends the program halfway through the file. What Windows
+// calls, put in place by event_handlers_start (tests call it as Windows would).
+LONG WINAPI crash_filter(EXCEPTION_POINTERS* exception);
+
+// The temporary that a crash removes, or none; the path is copied.
+void publish_disposable(const wchar_t* path);
+void clear_disposable();

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cwchar>
 
+#include "windows/event_handlers.h"
 #include "windows/file_calls.h"
 #include "windows/file_names.h"
 
@@ -92,6 +93,16 @@ struct ScopedHandle {
             calls->close(handle);
         }
     }
+};
+
+// The temporary a crash removes (it holds part of a new content, or a copy of the old while the
+// old file is untouched), from its creation until the scope that holds it ends or it takes a name
+// that keeps it.
+struct ScopedDisposable {
+    explicit ScopedDisposable(const wchar_t* path) { publish_disposable(path); }
+    ScopedDisposable(const ScopedDisposable&) = delete;
+    ScopedDisposable& operator=(const ScopedDisposable&) = delete;
+    ~ScopedDisposable() { clear_disposable(); }
 };
 
 bool close_now(ScopedHandle* file) {
@@ -330,6 +341,7 @@ Replacement rewrite_in_place(Paths* paths, const char* content, size_t length, c
         DWORD error = calls->last_error();
         return failed(outcome, unchanged_because(error), error_of(error));
     }
+    ScopedDisposable disposable(paths->temporary);
     if (!copy_content(calls, file.handle, copy.handle) || !calls->flush(copy.handle)) {
         DWORD error = calls->last_error();
         remove_and_close(&copy);
@@ -348,7 +360,8 @@ Replacement rewrite_in_place(Paths* paths, const char* content, size_t length, c
         }
         return failed(outcome, unchanged_because(error), error_of(error));
     }
-    // From here the copy is NAME~, whole on the drive.
+    // From here the copy is NAME~, whole on the drive: no crash removes it.
+    clear_disposable();
     if (rewrite(calls, file.handle, content, length) && close_now(&file)) {
         outcome.result = ReplaceResult::written;
         outcome.copy = known ? remove_the_copy(calls, paths->kept, copied) : KeptCopy::unknown;
@@ -394,6 +407,7 @@ Replacement replace_by_temporary(Paths* paths, bool old_file, const char* conten
         DWORD error = calls->last_error();
         return failed(outcome, unchanged_because(error), error_of(error));
     }
+    ScopedDisposable disposable(paths->temporary);
     if (!write_all(calls, temporary.handle, content, length) || !calls->flush(temporary.handle)) {
         DWORD error = calls->last_error();
         remove_and_close(&temporary);

@@ -1,6 +1,7 @@
-// What the console's restore reads. The control handler and the crash filter run it on threads
-// of their own, so each field is a lock-free atomic, or is written only before `calls` is
-// published (a release store) and read only after an acquire load of it.
+// What the console's restore reads, and the temporary a crash removes. The control handler and the
+// crash filter run on threads of their own, so each field is a lock-free atomic, or is written
+// only before the atomic that publishes it (a release store) and read only after an acquire load
+// of that.
 #pragma once
 
 #include <atomic>
@@ -28,8 +29,16 @@ struct ConsoleRestoreRecord {
     std::atomic<bool> handed_over{false};  // the cursor placed for lines on standard output
 };
 
+// The temporary beside the file that a crash removes, never the only copy of anything: the path is
+// written while disposable is clear.
+struct DisposableFile {
+    wchar_t path[MAX_PATH]{};
+    std::atomic<bool> disposable{false};
+};
+
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free &&
                   std::atomic<const ConsoleCalls*>::is_always_lock_free,
               "the handlers read them");
 
 extern ConsoleRestoreRecord console_restore_record;
+extern DisposableFile disposable_file;

@@ -136,6 +136,7 @@ UINT get_output_code_page() {
 BOOL set_output_code_page(UINT page) {
     if (console.tell_code_page) {
         std::fprintf(stderr, "code page %u", page);
+        std::fflush(stderr);  // a process ended at once keeps nothing in a buffer
     }
     console.code_page = page;
     return TRUE;
