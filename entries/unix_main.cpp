@@ -11,6 +11,7 @@
 #include "unix/event_handlers.h"
 #include "unix/platform.h"
 #include "unix/console_host.h"
+#include "unix/help_words.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ void open_closed_standard_descriptors() {
 int main(int argument_count, char** arguments) {
     CommandLineRequest request = read_command_line(argument_count, arguments);
     if (request != CommandLineRequest::run_form) {
-        return print_command_line_text(request);
+        return print_command_line_text(request, &system_help_words, system_output_calls());
     }
     open_closed_standard_descriptors();
     // Keys and screen use the terminal itself, so standard output stays free for the file's name.

@@ -9,14 +9,14 @@ constexpr int exit_status_terminal_lost = 3;     // the terminal went away
 
 struct ExitStatusMeaning {
     int status;
-    const char* meaning;  // as the help says it, after the number
+    const char* meaning;  // as the help says it, after the number; {device}: the terminal or console
 };
 
 constexpr ExitStatusMeaning exit_status_meanings[] = {
     {exit_status_done, "when 2 was pressed, the file was written or this text printed"},
     {exit_status_file_not_written, "when the file could not be created or written, or this text not printed"},
-    {exit_status_no_terminal, "when there is no terminal"},
-    {exit_status_terminal_lost, "when the terminal went away"},
+    {exit_status_no_terminal, "when there is no {device}"},
+    {exit_status_terminal_lost, "when the {device} went away"},
 };
 
 constexpr bool exit_status_meanings_in_order() {

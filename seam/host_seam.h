@@ -136,6 +136,16 @@ struct FileWriteHolds {
     void (*release)();
 };
 
+// ---- The help's words for the system ----
+
+// What the help says that differs from one system to another; each host has its own
+// (help_words.h), which the entry hands to the help.
+struct HelpWords {
+    const char* screen;  // where the screen is drawn, after "an 80 x 25 PC screen"
+    const char* device;  // what it is drawn on, in the exit statuses' lines ({device})
+    const char* manual;  // where the manual is, the help's last line
+};
+
 // ---- For the entry: the system's own records ----
 
 const FileCalls* system_file_calls();

@@ -9,6 +9,7 @@
 #include "form/capability_checklist.h"
 #include "form/capability_table.h"
 #include "form/command_line.h"
+#include "unix/help_words.h"
 #include "form/count_words.h"
 #include "form/question_table.h"
 #include "form/title_menu.h"
@@ -17,7 +18,7 @@
 namespace {
 
 TEST(CommandLineText, HelpGivesEachExitStatusItsOwnNumber) {
-    const std::string help = command_line_text(CommandLineRequest::show_help);
+    const std::string help = command_line_text(CommandLineRequest::show_help, &system_help_words);
     const struct {
         int status;
         const char* when;
@@ -38,7 +39,7 @@ TEST(CommandLineText, HelpGivesEachExitStatusItsOwnNumber) {
 // The help against the tables it tells of, as the manual page is checked: the checklist's
 // letters, the counts, the keys, and one line for each status, the last ending the list.
 TEST(CommandLineText, HelpSaysWhatTheTablesHold) {
-    const std::string help = command_line_text(CommandLineRequest::show_help);
+    const std::string help = command_line_text(CommandLineRequest::show_help, &system_help_words);
     const std::string first(1, capability_table[0].letter);
     const std::string last(1, capability_table[capability_count - 1].letter);
     EXPECT_NE(help.find("At the checklist " + first + " to " + last + " tick or untick, " +
@@ -53,7 +54,12 @@ TEST(CommandLineText, HelpSaysWhatTheTablesHold) {
     const size_t rows = std::size(exit_status_meanings);
     for (size_t index = 0; index < rows; ++index) {
         const ExitStatusMeaning& row = exit_status_meanings[index];
-        std::string line = std::to_string(row.status) + " " + row.meaning + (index + 1 == rows ? ".\n" : ";\n");
+        std::string meaning = row.meaning;
+        size_t device = meaning.find("{device}");
+        if (device != std::string::npos) {
+            meaning.replace(device, 8, system_help_words.device);
+        }
+        std::string line = std::to_string(row.status) + " " + meaning + (index + 1 == rows ? ".\n" : ";\n");
         EXPECT_NE(help.find(line), std::string::npos) << line;
     }
 }

@@ -17,6 +17,7 @@
 #include "form/capability_checklist.h"
 #include "form/capability_table.h"
 #include "form/command_line.h"
+#include "unix/help_words.h"
 #include "form/count_words.h"
 #include "form/form_colours.h"
 #include "form/form_layout.h"
@@ -105,7 +106,7 @@ TEST(Documents, SayTheCapabilitiesAsTheTableHasThem) {
     expect_phrase(manual_page(), ".BR " + first + " \" to \" " + last, capability_home);
 
     // The help's count word is made from the table, so the manual's must be the same.
-    const std::string help = command_line_text(CommandLineRequest::show_help);
+    const std::string help = command_line_text(CommandLineRequest::show_help, &system_help_words);
     const std::string before = "checklist of ";
     const size_t count_at = help.find(before) + before.size();
     const std::string count = help.substr(count_at, help.find(' ', count_at) - count_at);
@@ -239,7 +240,7 @@ TEST(Documents, SayTheMenusAndTheChecklistsKeys) {
     expect_phrase(manual_page(), "Any key other than .B " + quit + " does the same. .TP .B " + quit + " Quit at once",
                   menu_key_home);
     expect_phrase(manual_page(), ".TP .B " + save + " Save the choices and write the file", save_key_home);
-    const std::string help = command_line_text(CommandLineRequest::show_help);
+    const std::string help = command_line_text(CommandLineRequest::show_help, &system_help_words);
     EXPECT_NE(help.find(quit + " quits"), std::string::npos) << help;
     EXPECT_NE(help.find(save + " writes the file"), std::string::npos) << help;
 }

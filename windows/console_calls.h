@@ -25,6 +25,11 @@ struct ConsoleCalls {
     BOOL (*read_input)(HANDLE input, INPUT_RECORD* record);  // one record, waiting for it
     UINT (*get_output_code_page)();
     BOOL (*set_output_code_page)(UINT page);
+    // GetConsoleProcessList's count: 1 when the program is alone on its console (started by a
+    // double-click, a shortcut, or as a terminal tab's own command), more under a shell.
+    DWORD (*processes_on_console)();
+    // Whether standard output is the console itself, not a file or a pipe.
+    BOOL (*standard_output_is_console)();
 };
 
 const ConsoleCalls* system_console_calls();

@@ -1,6 +1,8 @@
 // The host's entry points: taking the console, the console device over it, giving it back.
 #include "windows/console_host.h"
 
+#include <cwchar>
+
 #include "windows/console_lock.h"
 #include "windows/console_modes.h"
 #include "windows/event_handlers.h"
@@ -50,7 +52,26 @@ void windows_console_release_for_output(WindowsConsole* console, ConsoleScreen* 
     send_console_frame(console, screen);
     hand_console_back();
     console->released = true;
+    console->handed_over_for_lines = true;
     console_unlock();
+}
+
+void windows_console_hold_when_alone(WindowsConsole* console) {
+    if (!console->handed_over_for_lines || console->calls->processes_on_console() != 1 ||
+        !console->calls->standard_output_is_console()) {
+        return;
+    }
+    console->calls->write_text(console->output, hold_line, static_cast<DWORD>(wcslen(hold_line)));
+    for (;;) {
+        INPUT_RECORD record;
+        if (console->calls->wait(console->input, nullptr) != WAIT_OBJECT_0 ||
+            !console->calls->read_input(console->input, &record)) {
+            return;
+        }
+        if (record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown) {
+            return;
+        }
+    }
 }
 
 void windows_console_close(WindowsConsole* console, ConsoleScreen* screen) {

@@ -23,3 +23,13 @@ void windows_console_release_for_output(WindowsConsole* console, ConsoleScreen* 
 
 // Shows the screen (unless handed over) and puts back everything the host changed.
 void windows_console_close(WindowsConsole* console, ConsoleScreen* screen);
+
+// Once closed, after a run that wrote (or tried) the file: where the program is alone on its
+// console and its standard output is that console (a double-click, a shortcut), the window
+// closes the moment it ends, and the file's name or the error would be gone before anyone read
+// them; so it says that a key closes the window, and waits for one. Under a shell, or with
+// standard output elsewhere, it does nothing.
+void windows_console_hold_when_alone(WindowsConsole* console);
+
+// The line that says so.
+constexpr wchar_t hold_line[] = L"Press a key to close this window.";

@@ -28,6 +28,7 @@ struct WindowsConsole {
     KeyStroke repeated;
     int repeats;
     // Handed over, for lines on standard output or at the close: the cursor placed, the caller's
-    // modes back.
+    // modes back; and whether it was for the file stage's lines.
     bool released;
+    bool handed_over_for_lines;
 };

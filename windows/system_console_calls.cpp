@@ -51,11 +51,22 @@ BOOL read_input(HANDLE input, INPUT_RECORD* record) {
 }
 
 UINT get_output_code_page() { return GetConsoleOutputCP(); }
+
+DWORD processes_on_console() {
+    DWORD processes[4];
+    return GetConsoleProcessList(processes, 4);
+}
+
+BOOL standard_output_is_console() {
+    DWORD mode = 0;
+    return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode);
+}
 BOOL set_output_code_page(UINT page) { return SetConsoleOutputCP(page); }
 
 constexpr ConsoleCalls calls{get_mode, set_mode, get_buffer_info, get_cursor_info, set_cursor_info,
                              set_cursor_position, set_text_attribute, write_cells, fill, scroll_up, write_text,
-                             wait, read_input, get_output_code_page, set_output_code_page};
+                             wait, read_input, get_output_code_page, set_output_code_page,
+                             processes_on_console, standard_output_is_console};
 
 }  // namespace
 

@@ -8,9 +8,31 @@
 
 namespace {
 
+// Windows' reasons for a failed write as the C library's, where its runtime says less: a pipe
+// whose reader has gone is EPIPE, as on Unix, not EINVAL.
+struct WriteErrorMeaning {
+    DWORD windows_error;
+    int error;
+};
+
+constexpr WriteErrorMeaning write_error_meanings[] = {
+    {ERROR_NO_DATA, EPIPE}, {ERROR_BROKEN_PIPE, EPIPE}, {ERROR_DISK_FULL, ENOSPC}, {ERROR_HANDLE_DISK_FULL, ENOSPC},
+    {ERROR_INVALID_HANDLE, EBADF},
+};
+
 ssize_t write_to(int fd, const void* bytes, size_t count) {
     unsigned int part = count < 0x10000 ? static_cast<unsigned int>(count) : 0x10000U;
-    return _write(fd, bytes, part);
+    SetLastError(ERROR_SUCCESS);
+    int written = _write(fd, bytes, part);
+    if (written < 0) {
+        DWORD windows_error = GetLastError();
+        for (const WriteErrorMeaning& meaning : write_error_meanings) {
+            if (meaning.windows_error == windows_error) {
+                errno = meaning.error;
+            }
+        }
+    }
+    return written;
 }
 
 int is_terminal(int fd) {

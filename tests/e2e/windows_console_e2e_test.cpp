@@ -21,6 +21,7 @@
 #include "tests/reference_glyphs.h"
 #include "tests/scripted_console.h"
 #include "tests/worked_example.h"
+#include "windows/help_words.h"
 
 namespace {
 
@@ -279,8 +280,14 @@ TEST(WindowsConsoleRun, HelpAndVersionEndTheirLinesInCrLf) {
             unix_text += text[at];
         }
         EXPECT_EQ(unix_text, command_line_text(std::string(request) == "--help" ? CommandLineRequest::show_help
-                                                                               : CommandLineRequest::show_version))
+                                                                               : CommandLineRequest::show_version,
+                                               &system_help_words))
             << request;
+        // What Windows has: the console window and the manual beside the program, no terminal
+        // device and no manual page command.
+        for (const char* unix_only : {"/dev/tty", "man orvane-appgen", "terminal"}) {
+            EXPECT_EQ(unix_text.find(unix_only), std::string::npos) << request << " says " << unix_only;
+        }
         pty_session_close(&session);
     }
 }

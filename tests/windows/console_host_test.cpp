@@ -447,3 +447,43 @@ TEST_F(WindowsConsoleHost, EachCtrlCEventIsTheKeyAndTheWaitGoesOn) {
 }
 
 }  // namespace
+
+namespace {
+
+// Alone on its console with standard output there (a double-click), the program says a key
+// closes the window and waits for one once the file is written; under a shell, with standard
+// output elsewhere, or after quitting at the menu, it does not.
+TEST_F(WindowsConsoleHost, AloneOnItsConsoleItWaitsForAKeyAfterTheFile) {
+    const struct {
+        const char* name;
+        DWORD processes;
+        bool output_is_console;
+        bool file_stage;
+        bool waits;
+    } cases[] = {
+        {"double-clicked", 1, true, true, true},
+        {"under a shell", 3, true, true, false},
+        {"standard output redirected", 1, false, true, false},
+        {"quit at the menu", 1, true, false, false},
+    };
+    for (const auto& test : cases) {
+        ASSERT_NO_FATAL_FAILURE(open(screen_columns, screen_rows));
+        fake->processes = test.processes;
+        fake->output_is_console = test.output_is_console;
+        fake->input.push_back(key_record('A', L'a'));
+        next_key();
+        if (test.file_stage) {
+            console_release_for_output(&console);
+        }
+        windows_console_close(&host, &console.screen);
+        fake->input.push_back(key_record(VK_SHIFT, 0, SHIFT_PRESSED, false));
+        fake->input.push_back(key_record('X', L'x', 0, false));
+        fake->input.push_back(key_record(VK_SPACE, L' '));
+        fake->input.push_back(key_record('Y', L'y'));
+        windows_console_hold_when_alone(&host);
+        EXPECT_EQ(fake->text, test.waits ? std::wstring(hold_line) : std::wstring()) << test.name;
+        EXPECT_EQ(fake->input.size(), test.waits ? 1u : 4u) << test.name << ": the first key down closes it";
+    }
+}
+
+}  // namespace

@@ -97,8 +97,11 @@ BOOL scroll_up(HANDLE, WORD attribute) {
 
 BOOL write_text(HANDLE, const wchar_t* text, DWORD length) {
     for (DWORD index = 0; index < length; ++index) {
-        EXPECT_EQ(text[index], L'\a') << "the host writes text only to sound the bell";
-        ++console.bells;
+        if (text[index] == L'\a') {
+            ++console.bells;
+        } else {
+            console.text += text[index];
+        }
     }
     return TRUE;
 }
@@ -133,6 +136,14 @@ UINT get_output_code_page() {
     return console.code_page;
 }
 
+DWORD processes_on_console() {
+    return console.processes;
+}
+
+BOOL standard_output_is_console() {
+    return console.output_is_console ? TRUE : FALSE;
+}
+
 BOOL set_output_code_page(UINT page) {
     if (console.tell_code_page) {
         std::fprintf(stderr, "code page %u", page);
@@ -144,7 +155,8 @@ BOOL set_output_code_page(UINT page) {
 
 constexpr ConsoleCalls calls{get_mode, set_mode, get_buffer_info, get_cursor_info, set_cursor_info,
                              set_cursor_position, set_text_attribute, write_cells, fill, scroll_up, write_text,
-                             wait, read_input, get_output_code_page, set_output_code_page};
+                             wait, read_input, get_output_code_page, set_output_code_page,
+                             processes_on_console, standard_output_is_console};
 
 }  // namespace
 
@@ -170,6 +182,9 @@ FakeConsole* fake_console_reset(SHORT columns, SHORT rows, SMALL_RECT window, WO
     console.tell_code_page = false;
     console.cells_fail = false;
     console.waits = 0;
+    console.text.clear();
+    console.processes = 3;  // under a shell
+    console.output_is_console = true;
     for (auto& row : console.cells) {
         for (CHAR_INFO& cell : row) {
             cell.Char.UnicodeChar = L' ';

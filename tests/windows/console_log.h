@@ -3,6 +3,7 @@
 #pragma once
 
 #include <deque>
+#include <string>
 #include <vector>
 
 #include <windows.h>
@@ -31,6 +32,9 @@ struct FakeConsole {
     bool tell_code_page;  // each code page set also said on standard error, for a test in a process of its own
     bool cells_fail;      // every write of cells fails, as on a console that has gone
     int waits;            // key waits begun
+    std::wstring text;    // what was written as text, but bells
+    DWORD processes;      // on the console, the program's among them
+    bool output_is_console;
 };
 
 // The one console the record's calls act on, as a caller left it: a buffer of columns x rows

@@ -1,0 +1,8 @@
+// What the help says of the Windows host: the screen in the console window, the manual beside the
+// program in its zip.
+#pragma once
+
+#include "seam/host_seam.h"
+
+inline constexpr HelpWords system_help_words{"in its console window", "console",
+                                             "The manual: orvane-appgen.html, beside the program"};
