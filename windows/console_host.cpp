@@ -1,12 +1,12 @@
 // The host's entry points: taking the console, the console device over it, giving it back.
 #include "windows/console_host.h"
 
-#include <cwchar>
 
 #include "windows/console_lock.h"
 #include "windows/console_modes.h"
 #include "windows/event_handlers.h"
 #include "windows/frame_sender.h"
+#include "windows/help_words.h"
 
 namespace {
 
@@ -61,7 +61,11 @@ void windows_console_hold_when_alone(WindowsConsole* console) {
         !console->calls->standard_output_is_console()) {
         return;
     }
-    console->calls->write_text(console->output, hold_line, static_cast<DWORD>(wcslen(hold_line)));
+    wchar_t line[sizeof hold_line];
+    for (size_t index = 0; index < sizeof hold_line; ++index) {
+        line[index] = static_cast<wchar_t>(hold_line[index]);  // ASCII
+    }
+    console->calls->write_text(console->output, line, static_cast<DWORD>(sizeof hold_line - 1));
     for (;;) {
         INPUT_RECORD record;
         if (console->calls->wait(console->input, nullptr) != WAIT_OBJECT_0 ||

@@ -31,5 +31,3 @@ void windows_console_close(WindowsConsole* console, ConsoleScreen* screen);
 // standard output elsewhere, it does nothing.
 void windows_console_hold_when_alone(WindowsConsole* console);
 
-// The line that says so.
-constexpr wchar_t hold_line[] = L"Press a key to close this window.";

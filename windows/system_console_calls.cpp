@@ -28,11 +28,13 @@ BOOL scroll_up(HANDLE output, WORD attribute) {
     if (!GetConsoleScreenBufferInfo(output, &info)) {
         return FALSE;
     }
-    SMALL_RECT whole{0, 0, static_cast<SHORT>(info.dwSize.X - 1), static_cast<SHORT>(info.dwSize.Y - 1)};
+    // Every row but the first moved to the top, the one left at the bottom blanked: the same as the
+    // whole buffer moved up one (which wine refuses, its destination being above the buffer).
+    SMALL_RECT below_the_first{0, 1, static_cast<SHORT>(info.dwSize.X - 1), static_cast<SHORT>(info.dwSize.Y - 1)};
     CHAR_INFO blank{};
     blank.Char.UnicodeChar = L' ';
     blank.Attributes = attribute;
-    return ScrollConsoleScreenBufferW(output, &whole, nullptr, COORD{0, -1}, &blank);
+    return ScrollConsoleScreenBufferW(output, &below_the_first, nullptr, COORD{0, 0}, &blank);
 }
 
 BOOL write_text(HANDLE output, const wchar_t* text, DWORD length) {

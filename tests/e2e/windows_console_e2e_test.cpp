@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "form/capability_checklist.h"
 #include "form/questionnaire.h"
 #include "form/title_menu.h"
+#include "form/question_table.h"
 #include "tests/e2e/pty_session.h"
 #include "tests/reference_glyphs.h"
 #include "tests/scripted_console.h"
@@ -255,6 +257,233 @@ TEST(WindowsConsoleRun, KillDuringTheCopyOfALargeOldFileLeavesNoPartOfItUnderIts
                 << context << ": " << name;
         }
     }
+}
+
+// What the launcher reports of a run on its console: the program's exit code, the console as the
+// caller had it before and after, where the cursor was left, and each row.
+struct LauncherReport {
+    std::string exit_code;
+    std::string before;
+    std::string after;
+    int cursor_column = -1;
+    int cursor_row = -1;
+    std::vector<std::string> rows;
+    std::string said;  // the launcher's own lines, where it failed
+};
+
+// The program run by the launcher (tests/windows/console_launcher.cpp) on a console of its own
+// under wine, with the steps given; the report it left.
+LauncherReport run_on_a_shared_console(const std::string& directory, const std::vector<std::string>& steps) {
+    LauncherReport report;
+    const char* program = std::getenv("ORVANE_TEST_PROGRAM");
+    const char* launcher = std::getenv("ORVANE_TEST_CONSOLE_LAUNCHER");
+    if (program == nullptr || launcher == nullptr) {
+        report.said = "run by the Windows build's tests";
+        return report;
+    }
+    std::string saved_program = program;
+    std::string report_path = windows_path(directory + "/report.txt");
+    std::string program_path = windows_path(program);
+    std::vector<const char*> arguments{report_path.c_str(), program_path.c_str()};
+    for (const std::string& step : steps) {
+        arguments.push_back(step.c_str());
+    }
+    arguments.push_back(nullptr);
+    PtySession session;
+    PtyOptions options;
+    options.arguments = arguments.data();
+    setenv("ORVANE_TEST_PROGRAM", launcher, 1);  // the launcher stands in for the program, and runs it
+    pty_session_start(&session, directory, options);
+    setenv("ORVANE_TEST_PROGRAM", saved_program.c_str(), 1);
+    bool ended = pty_session_wait_exit(&session, 90000);
+    report.said = ended ? "" : "the launcher did not end; the terminal shows:\n" + emulated_screen_text(&session.terminal);
+    pty_session_close(&session);
+    std::istringstream lines(read_whole_file(directory + "/report.txt"));
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();  // the report's lines end as Windows' text does
+        }
+        if (line.rfind("exit ", 0) == 0) {
+            report.exit_code = line.substr(5);
+        } else if (line.rfind("before ", 0) == 0) {
+            report.before = line.substr(7);
+        } else if (line.rfind("after ", 0) == 0) {
+            report.after = line.substr(6);
+        } else if (line.rfind("cursor ", 0) == 0) {
+            std::istringstream(line.substr(7)) >> report.cursor_column >> report.cursor_row;
+        } else if (line.rfind("row ", 0) == 0) {
+            report.rows.push_back(line.substr(line.find(' ', 4) + 1));
+        }
+    }
+    if (report.exit_code.empty() && report.said.empty()) {
+        report.said = "no report";
+    }
+    return report;
+}
+
+// The last row (1-based) of the report that shows anything, 0 where none does.
+int last_row_showing(const LauncherReport& report) {
+    int last = 0;
+    for (size_t row = 0; row < report.rows.size(); ++row) {
+        last = report.rows[row].find_first_not_of(' ') != std::string::npos ? static_cast<int>(row) + 1 : last;
+    }
+    return last;
+}
+
+constexpr char control_exit[] = "c000013a";  // STATUS_CONTROL_C_EXIT, as Windows ends a program for an event
+
+// Ctrl-Break or the close button, delivered as Windows delivers them, at the menu and in a
+// question, in a console whose buffer is its window (as Windows Terminal's is): the console as the
+// caller had it, what the program showed left as it was, and the next line below it.
+TEST(WindowsConsoleRun, EndingEventLeavesTheNextLineBelowWhatTheProgramShowed) {
+    const struct {
+        const char* name;
+        std::vector<std::string> to_reach;
+        int last_row;  // of what the program showed
+    } stages[] = {
+        {"at the menu", {}, menu_prompt.row},
+        {"in the first answer", {"keys:1Jo", "wait:" + std::to_string(field_row(0)) + ":Jo"}, field_row(0)},
+    };
+    for (const auto& stage : stages) {
+        for (const char* event : {"event:1", "event:2"}) {
+            std::string context = std::string(stage.name) + ", " + event;
+            std::string directory = make_temporary_directory();
+            std::vector<std::string> steps{"size:80x25", "start",
+                                           "wait:" + std::to_string(menu_prompt.row) + ":" + menu_prompt.text};
+            steps.insert(steps.end(), stage.to_reach.begin(), stage.to_reach.end());
+            steps.push_back(event);
+            steps.push_back("end");
+            LauncherReport report = run_on_a_shared_console(directory, steps);
+            ASSERT_EQ(report.said, "") << context;
+            EXPECT_EQ(report.exit_code, control_exit) << context;
+            EXPECT_EQ(report.after, report.before) << context << ": the console as the caller had it";
+            EXPECT_EQ(report.cursor_column, 0) << context;
+            EXPECT_EQ(report.cursor_row, stage.last_row) << context << ": the next line below what was shown";
+            EXPECT_EQ(last_row_showing(report), stage.last_row) << context << ": nothing written over the form";
+        }
+    }
+}
+
+// A window shorter than what the screen shows, its buffer no taller: no row is below it, so the
+// buffer scrolls by one, as a line feed there would, and the next line starts on its last row.
+TEST(WindowsConsoleRun, EndingEventWithNoRowBelowScrollsTheBufferByOne) {
+    // The window ends at a question's prompt: its bar, which the screen shows, is below it.
+    int question = 1;
+    while (question_table[question].prompt_row <= menu_prompt.row) {
+        ++question;
+    }
+    const int rows = question_table[question].prompt_row;
+    std::string directory = make_temporary_directory();
+    std::string keys = "keys:1";
+    for (char key : worked_example_keys_before(question)) {
+        keys += key == '\r' ? std::string("\\r") : std::string(1, key);
+    }
+    LauncherReport report = run_on_a_shared_console(
+        directory, {"size:80x" + std::to_string(rows), "start", "wait:" + std::to_string(menu_prompt.row) + ":" + menu_prompt.text,
+                    keys, "wait:" + std::to_string(rows) + ":" + question_table[question].prompt, "event:1", "end"});
+    ASSERT_EQ(report.said, "");
+    EXPECT_EQ(report.exit_code, control_exit);
+    EXPECT_EQ(report.after, report.before);
+    EXPECT_EQ(report.cursor_row, rows - 1);
+    ASSERT_EQ(report.rows.size(), static_cast<size_t>(rows));
+    EXPECT_EQ(report.rows[0].rfind(worked_example_shown_at(0), 0), 0u) << "the screen moved up a row: " << report.rows[0];
+    EXPECT_EQ(report.rows.back().find_first_not_of(' '), std::string::npos) << "the row the next line starts on";
+}
+
+// A crash (an access violation on a thread of the program's): the console put back, the next
+// line below what was shown, and the exception's own code.
+TEST(WindowsConsoleRun, CrashPutsTheConsoleBack) {
+    std::string directory = make_temporary_directory();
+    LauncherReport report = run_on_a_shared_console(
+        directory, {"size:80x25", "start", "wait:" + std::to_string(menu_prompt.row) + ":" + menu_prompt.text, "crash", "end"});
+    ASSERT_EQ(report.said, "");
+    EXPECT_EQ(report.exit_code, "c0000005");
+    EXPECT_EQ(report.after, report.before);
+    EXPECT_EQ(report.cursor_row, menu_prompt.row);
+    EXPECT_EQ(list_files(directory), "report.txt") << "nothing of the program's beside the report";
+}
+
+// With no console at all, the program says why, with the system's reason, and ends with status 2.
+TEST(WindowsConsoleRun, NoConsoleAtAllSaysWhyAndEndsWithStatusTwo) {
+    std::string directory = make_temporary_directory();
+    LauncherReport report = run_on_a_shared_console(directory, {"start-detached:" + windows_path(directory + "/said.txt"), "end"});
+    ASSERT_EQ(report.said, "");
+    EXPECT_EQ(report.exit_code, "2");
+    std::string said = read_whole_file(directory + "/said.txt");
+    EXPECT_EQ(said.rfind("orvane-appgen: needs a console, and CONIN$ cannot be opened: ", 0), 0u) << said;
+    EXPECT_EQ(said.find("(error 0)"), std::string::npos) << said;
+}
+
+// Types the worked example into the session key by key, each once the screen shows what the model
+// shows before it.
+testing::AssertionResult type_the_worked_example(PtySession* session) {
+    std::string typed = std::string("1") + worked_example_answers + checklist_keys;
+    ModelScreens model = model_screens(typed);
+    for (size_t key = 0; key < typed.size(); ++key) {
+        const std::vector<std::string>& expected = model.screens[key];
+        testing::AssertionResult shown = pty_session_wait_for(
+            session, [&] { return differences(&session->terminal, expected).empty(); }, key == 0 ? 60000 : 10000,
+            "the screen before key " + std::to_string(key));
+        if (!shown) {
+            return shown;
+        }
+        pty_session_send(session, std::string(1, typed[key]));
+    }
+    return testing::AssertionSuccess();
+}
+
+// Whether the terminal shows the text on some row.
+bool shows_text(const EmulatedTerminal* terminal, const std::string& text) {
+    for (int row = 1; row <= terminal->rows; ++row) {
+        if (emulated_row_text(terminal, row).find(text) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Alone on its console, as a double-click starts it (wine started from a Unix shell is alone), the
+// program says what became of the file, then that a key closes the window, and waits for one.
+TEST(WindowsConsoleRun, AloneOnItsConsoleItWaitsForAKeyAfterSayingWhatBecameOfTheFile) {
+    ASSERT_NE(std::getenv("ORVANE_TEST_PROGRAM"), nullptr) << "run by the Windows build's tests";
+    std::string directory = make_temporary_directory();
+    PtySession session;
+    pty_session_start(&session, directory);
+    ASSERT_TRUE(type_the_worked_example(&session));
+    std::string hold(std::begin(hold_line), std::end(hold_line) - 1);
+    ASSERT_TRUE(pty_session_wait_for(&session, [&] { return shows_text(&session.terminal, hold); }, 30000,
+                                     "the line that says a key closes the window"));
+    EXPECT_TRUE(shows_text(&session.terminal, "Smith.app")) << "what became of the file, above it";
+    pty_session_settle(&session, 300);
+    EXPECT_FALSE(session.exited) << "it waits for the key";
+    pty_session_send(&session, " ");
+    ASSERT_TRUE(pty_session_wait_exit(&session, 30000));
+    EXPECT_EQ(pty_exit_code(&session), 0);
+    EXPECT_EQ(read_whole_file(directory + "/Smith.app"), worked_example_file);
+    pty_session_close(&session);
+}
+
+// Under a shell (here wine's command interpreter), with another process on the console, it never
+// waits: the shell's prompt is the window's.
+TEST(WindowsConsoleRun, UnderAShellItNeverWaits) {
+    const char* program = std::getenv("ORVANE_TEST_PROGRAM");
+    ASSERT_NE(program, nullptr) << "run by the Windows build's tests";
+    std::string saved_program = program;
+    std::string line = windows_path(program);
+    const char* arguments[] = {"/c", line.c_str(), nullptr};
+    std::string directory = make_temporary_directory();
+    PtySession session;
+    PtyOptions options;
+    options.arguments = arguments;
+    setenv("ORVANE_TEST_PROGRAM", "cmd", 1);
+    pty_session_start(&session, directory, options);
+    setenv("ORVANE_TEST_PROGRAM", saved_program.c_str(), 1);
+    ASSERT_TRUE(type_the_worked_example(&session));
+    ASSERT_TRUE(pty_session_wait_exit(&session, 30000));
+    std::string hold(std::begin(hold_line), std::end(hold_line) - 1);
+    EXPECT_FALSE(shows_text(&session.terminal, hold));
+    EXPECT_EQ(read_whole_file(directory + "/Smith.app"), worked_example_file);
+    pty_session_close(&session);
 }
 
 TEST(WindowsConsoleRun, HelpAndVersionEndTheirLinesInCrLf) {

@@ -12,6 +12,7 @@
 #include "windows/console_host.h"
 #include "windows/console_modes.h"
 #include "windows/event_handlers.h"
+#include "windows/help_words.h"
 
 namespace {
 
@@ -481,7 +482,8 @@ TEST_F(WindowsConsoleHost, AloneOnItsConsoleItWaitsForAKeyAfterTheFile) {
         fake->input.push_back(key_record(VK_SPACE, L' '));
         fake->input.push_back(key_record('Y', L'y'));
         windows_console_hold_when_alone(&host);
-        EXPECT_EQ(fake->text, test.waits ? std::wstring(hold_line) : std::wstring()) << test.name;
+        std::wstring said(std::begin(hold_line), std::end(hold_line) - 1);
+        EXPECT_EQ(fake->text, test.waits ? said : std::wstring()) << test.name;
         EXPECT_EQ(fake->input.size(), test.waits ? 1u : 4u) << test.name << ": the first key down closes it";
     }
 }
