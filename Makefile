@@ -29,7 +29,7 @@ MAKEFLAGS += --no-print-directory
 
 .PHONY: all run test check build-native check-native test-native posix-only build-sanitized check-sanitized test-sanitized \
         build-32-bit check-32-bit test-32-bit build-windows check-windows test-windows windows package-windows \
-        test-cross bench fuzz install uninstall package packages cross-packages clean
+        test-cross test-reproducible bench fuzz install uninstall package packages cross-packages clean
 
 all:
 	sh scripts/install-packages.sh build
@@ -48,7 +48,7 @@ package:
 	sh scripts/install-packages.sh build
 	cmake -S . -B $(PACKAGE_BUILD) -DORVANE_TESTS=OFF -DORVANE_WERROR=OFF
 	cmake --build $(PACKAGE_BUILD) -j $(JOBS)
-	cd $(PACKAGE_BUILD) && cpack
+	cd $(PACKAGE_BUILD) && SOURCE_DATE_EPOCH=$$(sh ../scripts/source-date-epoch.sh ../NEWS.md) cpack
 
 run: all
 	./$(BUILD)/orvane-appgen
@@ -148,6 +148,11 @@ windows:
 
 package-windows: windows
 	sh scripts/package-windows.sh $(WINDOWS_PROGRAM_BUILD)
+
+# The Debian package, the Windows program and its zip built twice, each from a copy of the tree in
+# a folder of its own: the same bytes from both.
+test-reproducible:
+	sh scripts/reproducible-check.sh
 
 # The program and its unit tests for another architecture: ARCH=armhf, arm64, s390x or i686.
 ARCH := armhf

@@ -54,6 +54,7 @@ need "a C++20 compiler" "compiles 'int main() { return __cplusplus >= 202002L ? 
 if [ "$mode" = windows ]; then
     need "MinGW-w64's C++ compiler for 64-bit Windows" "has x86_64-w64-mingw32-g++-posix" g++-mingw-w64-x86-64
     need "mandoc, for the manual as HTML" "has mandoc" mandoc
+    need "zip, for the Windows zip" "has zip" zip
 fi
 if [ "$mode" = test ]; then
     need "pkg-config" "has pkg-config" pkg-config
