@@ -34,6 +34,10 @@ skip() {
 packages=""
 command -v x86_64-w64-mingw32-g++-posix >/dev/null 2>&1 || packages="$packages g++-mingw-w64-x86-64"
 command -v wine >/dev/null 2>&1 || packages="$packages wine"
+# The zip's test packs the program and unpacks it, as the README has a Windows user do.
+command -v zip >/dev/null 2>&1 || packages="$packages zip"
+command -v unzip >/dev/null 2>&1 || packages="$packages unzip"
+command -v mandoc >/dev/null 2>&1 || packages="$packages mandoc"
 [ -f /usr/src/googletest/CMakeLists.txt ] || packages="$packages googletest"
 case $(uname -m) in
 x86_64 | amd64) ;;

@@ -62,13 +62,31 @@ struct Document {
 };
 
 Document readme() { return {"README.md", as_one_line(read_source_file("README.md"))}; }
-Document manual_page() { return {"doc/orvane-appgen.1.in", as_one_line(read_source_file("doc/orvane-appgen.1.in"))}; }
+// Each host's manual page as the build makes it from doc/orvane-appgen.1.in.
+std::string read_manual_page(const char* host) {
+    std::ifstream in(std::string(ORVANE_MANUAL_PAGES) + host + ".1");
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+constexpr const char* manual_hosts[] = {"unix", "windows"};
+Document manual_page(const char* host) {
+    return {std::strcmp(host, "unix") == 0 ? "doc/orvane-appgen.1.in (Unix)" : "doc/orvane-appgen.1.in (Windows)",
+            as_one_line(read_manual_page(host))};
+}
 
 void expect_phrase(const Document& document, const std::string& phrase, const char* home) {
     ASSERT_FALSE(document.text.empty()) << document.name << " cannot be read";
     if (document.text.find(phrase) == std::string::npos) {
         ADD_FAILURE() << document.name << " should say \"" << phrase << "\", as " << home << " has it; change "
                       << document.name;
+    }
+}
+
+// A phrase both hosts' manual pages must say.
+void expect_manual_phrase(const std::string& phrase, const char* home) {
+    for (const char* host : manual_hosts) {
+        expect_phrase(manual_page(host), phrase, home);
     }
 }
 
@@ -103,14 +121,14 @@ TEST(Documents, SayTheCapabilitiesAsTheTableHasThem) {
     const std::string first = letter(0);
     const std::string last = letter(capability_count - 1);
     expect_phrase(readme(), "Press a letter, " + first + " to " + last + " in either case", capability_home);
-    expect_phrase(manual_page(), ".BR " + first + " \" to \" " + last, capability_home);
+    expect_manual_phrase(".BR " + first + " \" to \" " + last, capability_home);
 
     // The help's count word is made from the table, so the manual's must be the same.
     const std::string help = command_line_text(CommandLineRequest::show_help, &system_help_words);
     const std::string before = "checklist of ";
     const size_t count_at = help.find(before) + before.size();
     const std::string count = help.substr(count_at, help.find(' ', count_at) - count_at);
-    expect_phrase(manual_page(), "checklist of " + count + " modem and mail capabilities", capability_home);
+    expect_manual_phrase("checklist of " + count + " modem and mail capabilities", capability_home);
 
     std::vector<std::string> tokens(capability_count);
     for (const Capability& capability : capability_table) {
@@ -120,24 +138,28 @@ TEST(Documents, SayTheCapabilitiesAsTheTableHasThem) {
     for (size_t index = 0; index < tokens.size(); ++index) {
         order += (index == 0 ? "" : ", ") + tokens[index];
     }
-    expect_phrase(manual_page(), order + ".", capability_home);
+    expect_manual_phrase(order + ".", capability_home);
 
     const std::string ending = line_ending_token();
     expect_phrase(readme(), "(`" + ending + "`) is ticked", capability_home);
-    expect_phrase(manual_page(), "unless " + ending + " is ticked", capability_home);
+    expect_manual_phrase("unless " + ending + " is ticked", capability_home);
 }
 
-// The numbers a document's list of exit statuses gives, each a number right after the mark,
-// between the list's heading and the next heading.
+// The numbers a document's list of exit statuses gives, each a number right after the mark and
+// ending there, between the list's heading and the next heading; the Windows host's codes, in
+// hexadecimal, are none of them.
 std::vector<int> statuses_listed(const std::string& text, const std::string& heading, const std::string& next_heading,
                                  const std::string& mark) {
     std::vector<int> statuses;
     size_t at = text.find(heading);
     const size_t end = at == std::string::npos ? at : text.find(next_heading, at + heading.size());
     while (at != std::string::npos && (at = text.find(mark, at + 1)) < end) {
-        const size_t number_at = at + mark.size();
-        if (std::isdigit(static_cast<unsigned char>(text[number_at]))) {
-            statuses.push_back(std::stoi(text.substr(number_at)));
+        size_t number_end = at + mark.size();
+        while (std::isdigit(static_cast<unsigned char>(text[number_end]))) {
+            ++number_end;
+        }
+        if (number_end > at + mark.size() && (text[number_end] == ' ' || text[number_end] == '\n')) {
+            statuses.push_back(std::stoi(text.substr(at + mark.size())));
         }
     }
     return statuses;
@@ -150,10 +172,10 @@ TEST(Documents, ListEveryExitStatusOnce) {
     }
     EXPECT_EQ(statuses_listed(read_source_file("README.md"), "\n## Exit statuses\n", "\n## ", "\n| "), statuses)
         << "README.md's table of exit statuses should list those of " << status_home;
-    EXPECT_EQ(statuses_listed(read_source_file("doc/orvane-appgen.1.in"), "\n.SH EXIT STATUS\n", "\n.SH ",
-                              "\n.TP\n.B "),
-              statuses)
-        << "doc/orvane-appgen.1.in's EXIT STATUS should list those of " << status_home;
+    for (const char* host : manual_hosts) {
+        EXPECT_EQ(statuses_listed(read_manual_page(host), "\n.SH EXIT STATUS\n", "\n.SH ", "\n.TP\n.B "), statuses)
+            << manual_page(host).name << "'s EXIT STATUS should list those of " << status_home;
+    }
 }
 
 TEST(Documents, SayTheColoursTheScreensAreDrawnIn) {
@@ -161,12 +183,12 @@ TEST(Documents, SayTheColoursTheScreensAreDrawnIn) {
     const std::string bar_background = background_name(field_bar_attribute);
     expect_phrase(readme(), "each with a " + bar + " bar under it", bar_home);
     expect_phrase(readme(), "each answer in its " + bar_background + " bar", bar_home);
-    expect_phrase(manual_page(), "typed into a " + bar + " bar", bar_home);
+    expect_manual_phrase("typed into a " + bar + " bar", bar_home);
     expect_phrase(readme(), "the program's name in " + std::string(pc_colour_names[title_colour]), colour_home);
     expect_phrase(readme(), "the two choices in " + std::string(pc_colour_names[menu_colour]), colour_home);
     expect_phrase(readme(), "ticked in " + std::string(pc_colour_names[mark_colour]), colour_home);
     // Any other colour said of a bar is a sentence left stale.
-    for (const Document& document : {readme(), manual_page()}) {
+    for (const Document& document : {readme(), manual_page("unix"), manual_page("windows")}) {
         for (const char* foreground : pc_colour_names) {
             for (const char* background : pc_colour_names) {
                 std::string pair = std::string(foreground) + "-on-" + background;
@@ -188,8 +210,8 @@ TEST(Documents, SayHowManyQuestionsTheTableHas) {
     expect_phrase(Document{"README.md", lower_case(readme().text)}, "answers " + count + " questions", question_home);
     expect_phrase(Document{"README.md", lower_case(readme().text)}, "**questions.** " + count + " questions",
                   question_home);
-    expect_phrase(manual_page(), "a title menu, " + count + " questions", question_home);
-    for (const Document& document : {readme(), manual_page()}) {
+    expect_manual_phrase("a title menu, " + count + " questions", question_home);
+    for (const Document& document : {readme(), manual_page("unix"), manual_page("windows")}) {
         const Document lowered{document.name, lower_case(document.text)};
         for (const char* word : count_words) {
             if (word != count) {
@@ -206,7 +228,7 @@ TEST(Documents, ListTheQuestionsAsTheTableHasThem) {
         list += (index == 0 ? "" : index == question_count - 1 ? " and " : ", ") + std::string(question_table[index].topic);
     }
     expect_phrase(readme(), "a white-on-blue bar under it: " + list + ".", question_home);
-    expect_phrase(manual_page(), "The questions ask for " + list + ".", question_home);
+    expect_manual_phrase("The questions ask for " + list + ".", question_home);
 }
 
 // What the form's screens use, and what a terminal needs to show them whole.
@@ -237,9 +259,9 @@ TEST(Documents, SayTheMenusAndTheChecklistsKeys) {
     expect_phrase(readme(), "**" + quit + "** quits at once", menu_key_home);
     expect_phrase(readme(), "Any key other than " + quit + " goes on", menu_key_home);
     expect_phrase(readme(), "**" + save + "** saves and writes the file", save_key_home);
-    expect_phrase(manual_page(), "Any key other than .B " + quit + " does the same. .TP .B " + quit + " Quit at once",
+    expect_manual_phrase("Any key other than .B " + quit + " does the same. .TP .B " + quit + " Quit at once",
                   menu_key_home);
-    expect_phrase(manual_page(), ".TP .B " + save + " Save the choices and write the file", save_key_home);
+    expect_manual_phrase(".TP .B " + save + " Save the choices and write the file", save_key_home);
     const std::string help = command_line_text(CommandLineRequest::show_help, &system_help_words);
     EXPECT_NE(help.find(quit + " quits"), std::string::npos) << help;
     EXPECT_NE(help.find(save + " writes the file"), std::string::npos) << help;
@@ -268,7 +290,7 @@ TEST(Documents, SayTheKeyDecodersTimes) {
     const char* home = "unix/key_decoder.h";
     expect_phrase(design, "ends within " + std::to_string(key_sequence_timeout_ms) + " ms of its last byte", home);
     expect_phrase(design, "an unfinished string of " + std::to_string(key_longest_pending) + " bytes or more", home);
-    expect_phrase(manual_page(), "within " + std::to_string(key_sequence_timeout_ms) + " milliseconds of its last byte",
+    expect_phrase(manual_page("unix"), "within " + std::to_string(key_sequence_timeout_ms) + " milliseconds of its last byte",
                   home);
 }
 
