@@ -153,7 +153,7 @@ struct CaseRun {
     // The shell's next prompt after from, and from there on the shell has the terminal, in the
     // modes it has now.
     size_t shell_prompt_after(size_t from, const char* when) {
-        if (!shell_wait_for_output(&shell, from, "$ ")) {
+        if (!shell_wait_for_output(&shell, from, shell_prompt)) {
             fail(std::string("no prompt ") + when);
         }
         shell_settle(&shell);
@@ -185,7 +185,7 @@ struct CaseRun {
         }
         for (int row = 1; row <= screen_rows && shown; ++row) {
             std::string text = emulated_row_text(&shell.terminal, row);
-            shown = text.find("$ ") == std::string::npos && text.find("Stopped") == std::string::npos;
+            shown = text.find(shell_prompt) == std::string::npos && text.find("Stopped") == std::string::npos;
         }
         return shown;
     }
@@ -276,6 +276,24 @@ struct CaseRun {
         }
     }
 
+    // The shell has seen the background job stop. A job that stops right after bg continued it
+    // may pass unseen for a while: bash takes one child's news for each SIGCHLD, and the two
+    // SIGCHLDs of a continue and a stop can come as one, while a fg of a job it takes to be
+    // running continues nothing. A child of its own that ends (sleep) has it look again; its
+    // jobs builtin then says Stopped.
+    void wait_until_the_shell_saw_the_stop() {
+        for (int tries = 0; tries < 30; ++tries) {
+            size_t from = shell.output.size();
+            shell_type(&shell, "sleep 0; jobs\n");
+            size_t listed = shell_prompt_after(from, "after jobs");
+            if (shell.output.find("Stopped", from) < listed) {
+                return;
+            }
+            shell_wait_for(&shell, [] { return false; }, 100);
+        }
+        fail("the shell never saw the job stop");
+    }
+
     // In the background: stopped there with nothing drawn since the shell's output reached
     // `since`, then brought back with fg, its screen drawn whole, and the run finished.
     void stopped_in_the_background_then_fg(size_t since, const char* if_not_stopped) {
@@ -286,6 +304,7 @@ struct CaseRun {
         wait_idle(200);
         shell_settle(&shell);
         expect_nothing_drawn_since(since, "in the background");
+        wait_until_the_shell_saw_the_stop();
         shell_type(&shell, "fg\n");
         wait_for_phase_screen("at fg");
         finish(0);
@@ -492,16 +511,39 @@ struct CaseRun {
         stopped_in_the_background_then_fg(0, "not stopped in the background");
     }
 
+    // Started in an orphaned job: the script's shell gone, so that no process of the job has a
+    // parent in another job of the session, before the program starts (else the program's stop
+    // stops the script's shell too, and the job waits, stopped, for the user's fg or bg).
+    void let_the_program_start_once_orphaned(const std::string& gate) {
+        bool orphaned = shell_wait_for(&shell, [&] {
+            long parent = process_stat_field(program, 4);
+            return parent > 0 && process_stat_field(static_cast<pid_t>(parent), 5) != process_stat_field(program, 5);
+        });
+        if (!orphaned) {
+            fail("the script's shell did not end");
+        }
+        int opened = open(gate.c_str(), O_WRONLY);
+        if (opened >= 0) {
+            close(opened);
+        }
+    }
+
     // From a script that ends: the program drew while the script's shell had the terminal, then
     // was left in an orphaned job in the background; continued, it ends with status 2 at once,
     // drawing nothing. Or started in such a job, it ends at once.
     void run_orphaned() {
         bool drawing = sweep.start == CaseStart::orphaned_after_drawing;
-        std::string command = shell_program_command(&shell, drawing ? " & sleep 0.5" : " & exit");
+        std::string gate = directory + "/gate";
+        mkfifo(gate.c_str(), 0600);
+        std::string command = drawing ? shell_program_command(&shell, " & sleep 0.5")
+                                      : shell_program_command(&shell, " & exit", "read line < " + gate + "; ");
         command.replace(command.find("$$"), 2, "\\$\\$");  // for the script's shell, not this one
         std::string script = "bash -c \"" + command + "\"" + (drawing ? "\n" : " &\n");
         shell_type(&shell, script);
         program = shell_program_pid(&shell);
+        if (!drawing) {
+            let_the_program_start_once_orphaned(gate);
+        }
         if (drawing) {
             if (!shell_wait_for(&shell, [&] { return menu_prompt_shown(&shell.terminal); })) {
                 fail("no menu; the terminal shows:\n" + emulated_screen_text(&shell.terminal));

@@ -67,7 +67,7 @@ void shell_start(ShellSession* session, const std::string& directory, const std:
         if (chdir(directory.c_str()) != 0) {
             _exit(126);
         }
-        setenv("PS1", "$ ", 1);
+        setenv("PS1", shell_prompt, 1);
         setenv("TERM", "dumb", 1);
         setenv("HOME", directory.c_str(), 1);
         unsetenv("PROMPT_COMMAND");
@@ -75,11 +75,11 @@ void shell_start(ShellSession* session, const std::string& directory, const std:
         _exit(127);
     }
     close(slave);
-    shell_wait_for_output(session, 0, "$ ", 5000);
+    shell_wait_for_output(session, 0, shell_prompt, 5000);
     if (!traps.empty()) {
         size_t from = session->output.size();
         shell_type(session, "trap '' " + traps + "\n");
-        shell_wait_for_output(session, from + 1, "$ ");
+        shell_wait_for_output(session, from + 1, shell_prompt);
     }
 }
 
@@ -96,10 +96,10 @@ void shell_close(ShellSession* session) {
 }
 
 // Another build of the program may stand in for this one (ORVANE_TEST_PROGRAM).
-std::string shell_program_command(const ShellSession* session, const std::string& after) {
+std::string shell_program_command(const ShellSession* session, const std::string& after, const std::string& first) {
     const char* other = std::getenv("ORVANE_TEST_PROGRAM");
     std::string program = other != nullptr ? other : ORVANE_APPGEN_BINARY;
-    return "sh -c 'echo $$ > " + session->directory + "/pid; exec " + program + "'" + after;
+    return "sh -c 'echo $$ > " + session->directory + "/pid; " + first + "exec " + program + "'" + after;
 }
 
 pid_t shell_program_pid(ShellSession* session, int timeout_ms) {
@@ -155,6 +155,27 @@ char process_state(pid_t pid) {
     std::string stat = read_whole_file("/proc/" + std::to_string(pid) + "/stat");
     size_t name_end = stat.rfind(')');
     return name_end == std::string::npos || name_end + 2 >= stat.size() ? 0 : stat[name_end + 2];
+}
+
+long process_stat_field(pid_t pid, int field) {
+    std::string stat = read_whole_file("/proc/" + std::to_string(pid) + "/stat");
+    size_t at = stat.rfind(')');
+    if (at == std::string::npos) {
+        return -1;
+    }
+    // After the name (field 2): the state (3), then the numbers.
+    ++at;
+    for (int number = 3; number <= field; ++number) {
+        at = stat.find_first_not_of(' ', at);
+        if (at == std::string::npos) {
+            return -1;
+        }
+        if (number == field) {
+            return std::atol(stat.c_str() + at);
+        }
+        at = stat.find(' ', at);
+    }
+    return -1;
 }
 
 long process_cpu_ticks(pid_t pid) {

@@ -17,6 +17,10 @@ struct ShellSession {
     bool reading;           // the terminal reads what is sent to it; off, it takes nothing
 };
 
+// The shell's prompt: nothing else the shell or the program prints holds it (a job's command
+// line, echoed in "Stopped" and bg's lines, holds "$$ ").
+inline constexpr char shell_prompt[] = "[shell]$ ";
+
 // bash -i with no start-up files and no line editing, so that nothing but the program sends an
 // escape sequence; traps (such as "TTOU TSTP") set to be ignored first, as a script would.
 void shell_start(ShellSession* session, const std::string& directory, const std::string& traps);
@@ -24,8 +28,10 @@ void shell_start(ShellSession* session, const std::string& directory, const std:
 void shell_close(ShellSession* session);
 
 // A command line that starts the program, writing its pid to the shell's directory first, with
-// what the shell adds before (a redirection) or after (&).
-std::string shell_program_command(const ShellSession* session, const std::string& after = "");
+// what the shell adds before (a redirection) or after (&), and what its own shell runs first
+// (first, ending in "; ").
+std::string shell_program_command(const ShellSession* session, const std::string& after = "",
+                                  const std::string& first = "");
 // The program's pid, once it has written it; -1 when it did not within the time.
 pid_t shell_program_pid(ShellSession* session, int timeout_ms = 3000);
 
@@ -39,6 +45,8 @@ void shell_settle(ShellSession* session, int quiet_ms = 50);
 
 // The state letter of a process in /proc (R, S, T, Z...), or 0 when it is gone.
 char process_state(pid_t pid);
+// A number of a process's /proc stat line (4: its parent, 5: its process group), or -1.
+long process_stat_field(pid_t pid, int field);
 // The CPU time a process has used, in clock ticks; -1 when it is gone.
 long process_cpu_ticks(pid_t pid);
 // Whether the terminal's modes are a shell's: line editing and echo on.
