@@ -593,8 +593,9 @@ bool read_program_instructions(const char* program, const std::vector<std::strin
             }
             continue;
         }
-        if (!line.empty() && line[0] == '/') {
-            // "PATH:LINE", the source of what follows; the first one names the function's file.
+        if (!line.empty() && (line[0] == '/' || line[0] == '.')) {
+            // "PATH:LINE", the source of what follows (a path under the build's prefix map,
+            // ./unix/..., or a whole one); the first one names the function's file.
             if (source_known) {
                 continue;
             }
