@@ -427,6 +427,190 @@ TEST_F(ApplicationFile, OldContentWrittenOutBesideIsNamedWhereverItStays) {
                                "The old content is kept in " + kept + ", which may not be on disk.\n");
 }
 
+// The six digits of a name of the run's own, as the line names it, whatever the number: leading
+// zeros kept, and zero itself a number like any other.
+TEST_F(ApplicationFile, TheNumberOfANameOfTheRunsOwnIsSixDigitsInTheLine) {
+    const struct {
+        unsigned long number;
+        const char* digits;
+    } cases[] = {{0, "000000"}, {42, "000042"}, {654321, "654321"}};
+    for (const auto& test : cases) {
+        unlink("Other.app");
+        unlink("Smith.app~");
+        for (const std::string& name : {std::string(".Smith.app~.") + test.digits}) {
+            unlink(name.c_str());
+        }
+        write_old_application("the old application");
+        ASSERT_EQ(link("Smith.app", "Other.app"), 0);
+        static unsigned long planted;
+        planted = test.number;
+        static int flushes;
+        flushes = 0;
+        FileCalls calls = *system_file_calls();
+        calls.name_number = [] { return planted; };
+        calls.truncate = [](int fd, off_t length) {
+            if (length == 0 && flushes == 2) {  // NAME~ goes once the copy and its name are on disk
+                unlink("Smith.app~");
+            }
+            return system_file_calls()->truncate(fd, length);
+        };
+        calls.flush_to_disk = [](int fd) {
+            if (++flushes >= 4) {  // the new content's, the put-back's and the copy beside's fail
+                errno = EIO;
+                return -1;
+            }
+            return system_file_calls()->flush_to_disk(fd);
+        };
+        ApplicationRecord record = example_record("2400", {});
+        reopen_pipes();
+        EXPECT_EQ(write_file(&record, &calls), 1) << test.digits;
+        std::string kept = std::string(".Smith.app~.") + test.digits;
+        EXPECT_EQ(read_whole_file(kept), "the old application") << test.digits;
+        EXPECT_EQ(standard_output, "Smith.app\nError writing file.\n"
+                                   "Smith.app~, this run's copy of the old content, was removed by another program.\n"
+                                   "The old content is kept in " + kept + ", which may not be on disk.\n");
+    }
+}
+
+// The old content needed after all, NAME~ gone meanwhile, and nothing more can be written beside
+// the file: the line says the old content could not be kept.
+TEST_F(ApplicationFile, OldContentThatCannotBeWrittenOutBesideIsSaidLost) {
+    write_old_application("the old application");
+    ASSERT_EQ(link("Smith.app", "Other.app"), 0);
+    static int flushes;
+    flushes = 0;
+    FileCalls calls = *system_file_calls();
+    calls.truncate = [](int fd, off_t length) {
+        if (length == 0 && flushes == 2) {
+            unlink("Smith.app~");
+        }
+        return system_file_calls()->truncate(fd, length);
+    };
+    calls.flush_to_disk = [](int fd) {
+        if (++flushes >= 4) {
+            errno = EIO;
+            return -1;
+        }
+        return system_file_calls()->flush_to_disk(fd);
+    };
+    calls.open = [](const char* path, int flags, mode_t mode) {
+        if (std::strncmp(path, ".Smith.app~.", 12) == 0) {  // the copy beside: the disk is full
+            errno = ENOSPC;
+            return -1;
+        }
+        return system_file_calls()->open(path, flags, mode);
+    };
+    ApplicationRecord record = example_record("2400", {});
+    EXPECT_EQ(write_file(&record, &calls), 1);
+    EXPECT_EQ(standard_output, "Smith.app\nError writing file.\n"
+                               "Smith.app~, this run's copy of the old content, was removed by another program.\n"
+                               "The old content of Smith.app could not be kept: nothing more could be written beside "
+                               "it.\n");
+}
+
+// NAME~, taken away to be removed once the file is written, is looked at where it was taken: what
+// cannot be removed or put back is left there and named with what it is; what cannot be looked at
+// goes back, said to be unknown.
+TEST_F(ApplicationFile, WhatIsTakenAwayFromTheCopysNameIsNamedWhereverItIsLeft) {
+    enum class Trouble { unlink_fails, other_file, look_fails };
+    const struct {
+        Trouble trouble;
+        bool put_back_fails;
+        const char* line;  // on standard error, the file being written
+    } cases[] = {
+        {Trouble::unlink_fails, true,
+         "What stood at Smith.app~, this run's copy of the old content, could not be put back there, and is left at "
+         ".Smith.app~.000007.\n"},
+        {Trouble::other_file, true,
+         "What stood at Smith.app~, another program's file, could not be put back there, and is left at "
+         ".Smith.app~.000007.\n"},
+        {Trouble::look_fails, true,
+         "What stood at Smith.app~, what could not be looked at, could not be put back there, and is left at "
+         ".Smith.app~.000007.\n"},
+        {Trouble::look_fails, false,
+         "Smith.app~ could not be looked at to tell whether it is still this run's copy of the old content, and is "
+         "left as it is.\n"},
+    };
+    for (const auto& test : cases) {
+        for (const char* name : {"Other.app", "Smith.app~", ".Smith.app~.000007"}) {
+            unlink(name);
+        }
+        write_old_application("the old application");
+        ASSERT_EQ(link("Smith.app", "Other.app"), 0);
+        static Trouble trouble;
+        static bool put_back_fails;
+        trouble = test.trouble;
+        put_back_fails = test.put_back_fails;
+        FileCalls calls = *system_file_calls();
+        calls.name_number = [] { return 7UL; };
+        calls.truncate = [](int fd, off_t length) {
+            if (length == 0 && trouble == Trouble::other_file) {  // the old file cut: its copy is at NAME~
+                std::ofstream other("Planted", std::ios::binary);
+                other << "another program's file";
+                rename("Planted", "Smith.app~");
+            }
+            return system_file_calls()->truncate(fd, length);
+        };
+        calls.unlink = [](const char* path) {
+            if (trouble == Trouble::unlink_fails && std::strcmp(path, ".Smith.app~.000007") == 0) {
+                errno = EIO;
+                return -1;
+            }
+            return system_file_calls()->unlink(path);
+        };
+        calls.look = [](const char* path, struct stat* status) {
+            if (trouble == Trouble::look_fails && std::strcmp(path, ".Smith.app~.000007") == 0) {
+                errno = EIO;
+                return -1;
+            }
+            return system_file_calls()->look(path, status);
+        };
+        calls.rename_no_replace = [](const char* from, const char* to) {
+            if (put_back_fails && std::strcmp(to, "Smith.app~") == 0) {
+                errno = EIO;
+                return -1;
+            }
+            return system_file_calls()->rename_no_replace(from, to);
+        };
+        ApplicationRecord record = example_record("2400", {});
+        reopen_pipes();
+        EXPECT_EQ(write_file(&record, &calls), 0) << test.line;
+        EXPECT_EQ(standard_output, "Smith.app\n");
+        EXPECT_EQ(standard_error, test.line);
+        std::string left = test.put_back_fails ? ".Smith.app~.000007" : "Smith.app~";
+        EXPECT_NE(read_whole_file(left), "") << left << " is not left: " << list_files(".");
+    }
+}
+
+// The name goes out under the same hold as the file: a signal that would end the program once the
+// name is out waits until the file is in place, so that a name printed always has its file.
+TEST_F(ApplicationFile, TheNameGoesOutUnderTheHoldThatKeepsTheFile) {
+    static bool held;
+    static int holds;
+    static bool name_held;
+    static bool file_held;
+    held = false;
+    holds = 0;
+    name_held = false;
+    file_held = false;
+    const FileWriteHolds counting{[] {}, [] { held = true; ++holds; }, [] { held = false; }};
+    OutputCalls outputs = *system_output_calls();
+    outputs.write_without_waiting = [](int fd, const void* bytes, size_t count) -> ssize_t {
+        name_held = held;
+        return system_output_calls()->write_without_waiting(fd, bytes, count);
+    };
+    FileCalls calls = *system_file_calls();
+    calls.rename = [](const char* from, const char* to) {
+        file_held = held && holds == 1;
+        return system_file_calls()->rename(from, to);
+    };
+    ApplicationRecord record = example_record("2400", {});
+    EXPECT_EQ(write_application_file(&console, &record, LineOutputs{output[1], errors[1], &outputs}, &calls, &counting), 0);
+    EXPECT_TRUE(name_held) << "the name went out unheld";
+    EXPECT_TRUE(file_held) << "the file went into place under another hold than the name's";
+    EXPECT_FALSE(held) << "the hold is never released";
+}
+
 // Descriptors that run out before the old file is touched, on the way to rewriting it in place:
 // the name cannot take the file now, and nothing is changed.
 TEST_F(ApplicationFile, DescriptorsRunningOutBeforeARewriteInPlaceIsAnOpeningError) {

@@ -164,6 +164,29 @@ TEST_F(ConsoleModel, LastRowShowingIsTheLowestWithAGlyph) {
     EXPECT_EQ(console_last_row_showing(&console.screen), 0);
 }
 
+// Only a cell's glyph and its background show: a blank in the colours the screen was last cleared
+// in shows nothing, whatever its foreground or blink; in another background it shows.
+TEST_F(ConsoleModel, BlankShowsOnlyWhereItsBackgroundDiffersFromTheClearedOne) {
+    const TextAttribute cleared = text_attribute(pc_white, pc_blue);
+    const struct {
+        TextAttribute blank;
+        int showing;
+    } cases[] = {
+        {cleared, 0},
+        {text_attribute(pc_yellow, pc_blue), 0},
+        {static_cast<TextAttribute>(cleared | 0x80), 0},  // blinking: only a glyph would blink
+        {text_attribute(pc_white, pc_black), 7},
+    };
+    for (const auto& test : cases) {
+        console_set_attribute(&console, cleared);
+        console_clear(&console);
+        console_set_attribute(&console, test.blank);
+        console_goto(&console, 1, 7);
+        console_put_char(&console, ' ');
+        EXPECT_EQ(console_last_row_showing(&console.screen), test.showing) << "attribute " << int(test.blank);
+    }
+}
+
 // Typed glyphs back to their PC codes: every code's own glyph gives the code (ASCII itself), and
 // what has no code of its own gives none: code 0's blank is the space's, DEL and the C1 controls
 // are no glyphs, and a glyph the PC lacks is none.

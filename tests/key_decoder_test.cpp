@@ -123,6 +123,19 @@ const DecodeCase decode_cases[] = {
     {"\x1bQ", {{0, 0x10}}},
     {"\x1b" "1", {{0, 0x78}}},
     {"\x1b" "0", {{0, 0x81}}},
+    // Alt with the other keys of the BIOS's table, as its technical reference lists them (Alt-[,
+    // Alt-] and Alt-\ are no keys here: ESC with them opens a sequence or ends a string).
+    {"\x1b" "2", {{0, 0x79}}},
+    {"\x1b" "5", {{0, 0x7C}}},
+    {"\x1b" "9", {{0, 0x80}}},
+    {"\x1b-", {{0, 0x82}}},
+    {"\x1b=", {{0, 0x83}}},
+    {"\x1b;", {{0, 0x27}}},
+    {"\x1b'", {{0, 0x28}}},
+    {"\x1b`", {{0, 0x29}}},
+    {"\x1b,", {{0, 0x33}}},
+    {"\x1b.", {{0, 0x34}}},
+    {"\x1b/", {{0, 0x35}}},
     {"\x1b\x7f", {{0, 0x0E}}},
     {"\x1b ", {{' ', 0x39}}},  // Alt-Space types a blank, as on a PC
     // Escape followed by a byte with no Alt keystroke: both keys.
