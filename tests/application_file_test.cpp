@@ -472,6 +472,37 @@ TEST_F(ApplicationFile, TheNumberOfANameOfTheRunsOwnIsSixDigitsInTheLine) {
     }
 }
 
+// The old content needed after all, NAME~ gone meanwhile, and written out beside the file whole
+// and on disk: it takes a name of its own, NAME~NNNNNN, which the line names.
+TEST_F(ApplicationFile, OldContentWrittenOutBesideTakesANameOfItsOwn) {
+    write_old_application("the old application");
+    ASSERT_EQ(link("Smith.app", "Other.app"), 0);
+    static int flushes;
+    flushes = 0;
+    FileCalls calls = *system_file_calls();
+    calls.name_number = [] { return 7UL; };
+    calls.truncate = [](int fd, off_t length) {
+        if (length == 0 && flushes == 2) {
+            unlink("Smith.app~");
+        }
+        return system_file_calls()->truncate(fd, length);
+    };
+    calls.flush_to_disk = [](int fd) {
+        ++flushes;
+        if (flushes == 4 || flushes == 5) {  // the new content's and the put-back's; the copy beside's goes
+            errno = EIO;
+            return -1;
+        }
+        return system_file_calls()->flush_to_disk(fd);
+    };
+    ApplicationRecord record = example_record("2400", {});
+    EXPECT_EQ(write_file(&record, &calls), 1);
+    EXPECT_EQ(read_whole_file("Smith.app~000007"), "the old application") << list_files(".");
+    EXPECT_EQ(standard_output, "Smith.app\nError writing file.\n"
+                               "Smith.app~, this run's copy of the old content, was removed by another program.\n"
+                               "The old content is kept in Smith.app~000007.\n");
+}
+
 // The old content needed after all, NAME~ gone meanwhile, and nothing more can be written beside
 // the file: the line says the old content could not be kept.
 TEST_F(ApplicationFile, OldContentThatCannotBeWrittenOutBesideIsSaidLost) {

@@ -36,6 +36,15 @@ TEST(CommandLineText, HelpGivesEachExitStatusItsOwnNumber) {
     }
 }
 
+// The options as the help lists them, in the words the README and the manual use of them.
+TEST(CommandLineText, HelpListsBothOptionsAndWhatEachShows) {
+    const std::string help = command_line_text(CommandLineRequest::show_help, &system_help_words);
+    EXPECT_NE(help.find("Usage: orvane-appgen [--help | --version]\n"), std::string::npos) << help;
+    EXPECT_NE(help.find("\nOptions:\n  --help     show this text and exit\n  --version  show the version and exit\n"),
+              std::string::npos)
+        << help;
+}
+
 // The help against the tables it tells of, as the manual page is checked: the checklist's
 // letters, the counts, the keys, and one line for each status, the last ending the list.
 TEST(CommandLineText, HelpSaysWhatTheTablesHold) {

@@ -28,6 +28,8 @@ TEST(FileName, SecondWordOrTheWholeNameCutToEight) {
         {"A_Bartholomew_C", "Bartholo.app"},
         {"x_\x82t\xe9", "\x82t\xe9.app"},
         {"Christopher_Columbus_Wonderland_Xy", "Columbus.app"},
+        {"Jean-Luc_Picard", "Picard.app"},  // only blanks part words: a dash is the word's own
+        {"Mary_Smith-Jones", "Smith-Jo.app"},
     };
     for (const auto& test : cases) {
         ApplicationRecord record{};
