@@ -15,18 +15,24 @@ mkdir -p "$build/shares"
 status=$?
 # Each test that did not pass, with the output CTest printed after it, up to the next test's line;
 # of a share, only its own tests that failed, from "[ RUN" to "[  FAILED  ]".
-awk '
-    function flush() { if (test_lines != "" && test_failed) printf "%s", test_lines; test_lines = ""; test_failed = 0 }
-    /^ *[0-9]+\/[0-9]+ Test +#[0-9]+:/ { flush(); in_test = 0; showing = $0 !~ / Passed +[0-9.]+ sec$/ && $0 !~ / Skipped / }
-    /^ +Start +[0-9]+:/ || /^[0-9]+% tests passed/ { flush(); in_test = 0; showing = 0 }
+awk -v log_name="$log" '
+    # Of a test that spews, its first lines; the rest counted, and all of them in the log. Kept
+    # lines go into an array, so that a long output costs no more than its length.
+    function say_left_out(count) { if (count > 0) printf "(%d more lines of this test'"'"'s output left out: all of them are in %s)\n", count, log_name }
+    function note_left_out() { say_left_out(left_out); left_out = 0 }
+    function flush(    i) { if (kept > 0 && test_failed) { for (i = 1; i < kept; i++) print lines[i]; say_left_out(test_left); print lines[kept] } kept = 0; test_left = 0; test_failed = 0 }
+    function keep(line) { if (kept < most) lines[++kept] = line; else test_left++ }
+    BEGIN { most = 200 }
+    /^ *[0-9]+\/[0-9]+ Test +#[0-9]+:/ { flush(); note_left_out(); printed = 0; in_test = 0; showing = $0 !~ / Passed +[0-9.]+ sec$/ && $0 !~ / Skipped / }
+    /^ +Start +[0-9]+:/ || /^[0-9]+% tests passed/ { flush(); note_left_out(); in_test = 0; showing = 0 }
     !showing { next }
     /^\[ RUN      \]/ { flush(); in_test = 1 }
-    in_test { test_lines = test_lines $0 "\n"; if ($0 ~ /^\[  FAILED  \] /) { test_failed = 1; flush(); in_test = 0 }
-              else if ($0 ~ /^\[       OK \] /) { test_lines = ""; in_test = 0 }
-              next }
+    in_test && /^\[  FAILED  \] / { lines[++kept] = $0; test_failed = 1; flush(); in_test = 0; next }
+    in_test && /^\[       OK \] / { kept = 0; test_left = 0; in_test = 0; next }
+    in_test { keep($0); next }
     /^\[==========\]|^\[----------\]|^\[  PASSED  \]|^\[  FAILED  \]|^Running main|^Note: |^ *[0-9]+ FAILED TESTS?$|^$/ { next }
-    { print }
-    END { flush() }
+    { if (printed++ < most) print; else left_out++ }
+    END { flush(); note_left_out() }
 ' "$log"
 counts=$(awk -v shares="$build/shares" '
     function share_count(test_name,    file, line, tests, failures, errors) {
