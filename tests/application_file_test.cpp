@@ -282,6 +282,30 @@ TEST_F(ApplicationFile, EachCauseGivesItsLine) {
     }
 }
 
+// A file-size limit or a full disk met while the old content is copied aside, before the old file
+// is touched: the content could not be written, and the old file is as it was.
+TEST_F(ApplicationFile, NoRoomForTheCopyOfTheOldContentIsAWritingError) {
+    for (int error : {EFBIG, ENOSPC}) {
+        unlink("Other.app");
+        write_old_application("the old application");
+        ASSERT_EQ(link("Smith.app", "Other.app"), 0);  // rewritten in place, beside a copy
+        static int failing;
+        failing = error;
+        FileCalls calls = *system_file_calls();
+        calls.write = [](int, const void*, size_t) -> ssize_t {
+            errno = failing;
+            return -1;
+        };
+        ApplicationRecord record = example_record("2400", {});
+        reopen_pipes();
+        EXPECT_EQ(write_file(&record, &calls), 1) << error;
+        EXPECT_EQ(standard_output, "Smith.app\nError writing file.\n") << error;
+        EXPECT_EQ(standard_error, std::string("orvane-appgen: Smith.app: ") + std::strerror(error) + "\n");
+        EXPECT_EQ(read_whole_file("Smith.app"), "the old application");
+        EXPECT_EQ(list_files("."), "Other.app Smith.app");
+    }
+}
+
 // Below the error line, where the old content is when this run's copy of it stays; a copy from
 // an earlier run, which is left, named below an error or, on a success, on standard error, so that
 // standard output then holds the name alone.

@@ -9,14 +9,15 @@
 namespace {
 
 // Windows' reasons for a failed write as the C library's, where its runtime says less: a pipe
-// whose reader has gone is EPIPE, as on Unix, not EINVAL.
+// whose reader has gone is EPIPE, as on Unix, not EINVAL (Windows says ERROR_NO_DATA; wine, for a
+// Unix pipe, ERROR_PIPE_NOT_CONNECTED).
 struct WriteErrorMeaning {
     DWORD windows_error;
     int error;
 };
 
 constexpr WriteErrorMeaning write_error_meanings[] = {
-    {ERROR_NO_DATA, EPIPE}, {ERROR_BROKEN_PIPE, EPIPE}, {ERROR_DISK_FULL, ENOSPC}, {ERROR_HANDLE_DISK_FULL, ENOSPC},
+    {ERROR_NO_DATA, EPIPE}, {ERROR_BROKEN_PIPE, EPIPE}, {ERROR_PIPE_NOT_CONNECTED, EPIPE}, {ERROR_DISK_FULL, ENOSPC}, {ERROR_HANDLE_DISK_FULL, ENOSPC},
     {ERROR_INVALID_HANDLE, EBADF},
 };
 

@@ -228,8 +228,13 @@ void pty_session_start(PtySession* session, const std::string& directory, PtyOpt
     emulated_terminal_open(&session->terminal, options.rows, options.columns);
     session->held_output = -1;
     int pipe_fds[2] = {-1, -1};
-    if ((options.standard_output_to_pipe || options.standard_output_held) && pipe(pipe_fds) != 0) {
+    if ((options.standard_output_to_pipe || options.standard_output_held || options.standard_output_closed) &&
+        pipe(pipe_fds) != 0) {
         std::abort();
+    }
+    if (options.standard_output_closed) {
+        close(pipe_fds[0]);
+        pipe_fds[0] = -1;
     }
     if (options.standard_output_held) {
         fcntl(pipe_fds[1], F_SETFL, O_NONBLOCK);
@@ -267,7 +272,9 @@ void pty_session_start(PtySession* session, const std::string& directory, PtyOpt
         }
         if (pipe_fds[1] >= 0) {
             dup2(pipe_fds[1], STDOUT_FILENO);
-            close(pipe_fds[0]);
+            if (pipe_fds[0] >= 0) {
+                close(pipe_fds[0]);
+            }
             close(pipe_fds[1]);
         }
         for (int ignored : options.ignored_signals) {

@@ -38,6 +38,8 @@ struct PtyOptions {
     // Standard output a pipe already full, which nothing reads until the test reads held_output,
     // as a pager's before it shows its first page.
     bool standard_output_held = false;
+    // Standard output a pipe whose reader has gone before the program starts.
+    bool standard_output_closed = false;
     const char* program = ORVANE_APPGEN_BINARY;
     const char* const* arguments = nullptr;  // argv after the program's name, ending in nullptr
     // Run as a shell runs a job: in a process group of its own in the foreground, under a parent

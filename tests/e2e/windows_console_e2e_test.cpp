@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <cstdlib>
 #include <fstream>
@@ -412,6 +415,7 @@ TEST(WindowsConsoleRun, NoConsoleAtAllSaysWhyAndEndsWithStatusTwo) {
     std::string said = read_whole_file(directory + "/said.txt");
     EXPECT_EQ(said.rfind("orvane-appgen: needs a console, and CONIN$ cannot be opened: ", 0), 0u) << said;
     EXPECT_EQ(said.find("(error 0)"), std::string::npos) << said;
+    EXPECT_EQ(said.find(". (error"), std::string::npos) << "the system's reason keeps its own full stop: " << said;
 }
 
 // Types the worked example into the session key by key, each once the screen shows what the model
@@ -483,6 +487,45 @@ TEST(WindowsConsoleRun, UnderAShellItNeverWaits) {
     std::string hold(std::begin(hold_line), std::end(hold_line) - 1);
     EXPECT_FALSE(shows_text(&session.terminal, hold));
     EXPECT_EQ(read_whole_file(directory + "/Smith.app"), worked_example_file);
+    pty_session_close(&session);
+}
+
+// Where the name cannot take the file, standard output holds the name and the error line, and
+// the reason goes to standard error (here the console), never to standard output.
+TEST(WindowsConsoleRun, TheReasonGoesToStandardErrorAndTheLinesToStandardOutput) {
+    ASSERT_NE(std::getenv("ORVANE_TEST_PROGRAM"), nullptr) << "run by the Windows build's tests";
+    std::string directory = make_temporary_directory();
+    ASSERT_EQ(mkdir((directory + "/Smith.app").c_str(), 0755), 0);
+    PtySession session;
+    PtyOptions options;
+    options.standard_output_to_pipe = true;
+    pty_session_start(&session, directory, options);
+    ASSERT_TRUE(type_the_worked_example(&session));
+    ASSERT_TRUE(pty_session_wait_exit(&session, 30000));
+    EXPECT_EQ(pty_exit_code(&session), 1);
+    EXPECT_EQ(session.standard_output_text, "Smith.app\r\nError opening file.\r\n");
+    pty_session_settle(&session, 200);
+    EXPECT_TRUE(shows_text(&session.terminal, "orvane-appgen: Smith.app: ")) << emulated_screen_text(&session.terminal);
+    pty_session_close(&session);
+}
+
+// The help into a pipe whose reader has gone: status 1, and standard error says why as the C
+// library says it on Unix.
+TEST(WindowsConsoleRun, HelpIntoAPipeWhoseReaderHasGoneSaysWhyAndEndsWithStatusOne) {
+    ASSERT_NE(std::getenv("ORVANE_TEST_PROGRAM"), nullptr) << "run by the Windows build's tests";
+    std::string directory = make_temporary_directory();
+    const char* arguments[] = {"--help", nullptr};
+    PtySession session;
+    PtyOptions options;
+    options.standard_output_closed = true;
+    options.arguments = arguments;
+    pty_session_start(&session, directory, options);
+    ASSERT_TRUE(pty_session_wait_exit(&session, 60000));
+    EXPECT_EQ(pty_exit_code(&session), 1);
+    pty_session_settle(&session, 200);
+    EXPECT_TRUE(shows_text(&session.terminal,
+                           std::string("orvane-appgen: cannot write to standard output: ") + std::strerror(EPIPE)))
+        << emulated_screen_text(&session.terminal);
     pty_session_close(&session);
 }
 
