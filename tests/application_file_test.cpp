@@ -227,6 +227,8 @@ TEST_F(ApplicationFile, OldFileOfThreeGigabytesIsReplaced) {
 int failing_errno = 0;
 const char* failing_call = "";
 
+int created_fd = -1;
+
 FileCalls calls_failing() {
     FileCalls calls = *system_file_calls();
     calls.open = [](const char* path, int flags, mode_t mode) {
@@ -234,7 +236,9 @@ FileCalls calls_failing() {
             errno = failing_errno;
             return -1;
         }
-        return system_file_calls()->open(path, flags, mode);
+        int fd = system_file_calls()->open(path, flags, mode);
+        created_fd = (flags & O_CREAT) != 0 ? fd : created_fd;
+        return fd;
     };
     calls.rename = [](const char* from, const char* to) {
         if (std::strcmp(failing_call, "rename") == 0) {
@@ -249,6 +253,15 @@ FileCalls calls_failing() {
             return -1;
         }
         return system_file_calls()->flush_to_disk(fd);
+    };
+    // The close of the file the run made, the temporary: closed all the same, as a failed close is.
+    calls.close = [](int fd) {
+        int result = system_file_calls()->close(fd);
+        if (std::strcmp(failing_call, "close") == 0 && fd == created_fd) {
+            errno = failing_errno;
+            return -1;
+        }
+        return result;
     };
     return calls;
 }
@@ -265,6 +278,7 @@ TEST_F(ApplicationFile, EachCauseGivesItsLine) {
         {"create", EMFILE, "Error opening file."},
         {"flush", EIO, "Error writing file."},
         {"rename", EIO, "Error writing file."},
+        {"close", EIO, "Error writing file."},  // the temporary's, which a network file system may fail
     };
     for (const auto& test : cases) {
         write_old_application("the old application");
@@ -501,6 +515,10 @@ TEST_F(ApplicationFile, TheNumberOfANameOfTheRunsOwnIsSixDigitsInTheLine) {
 TEST_F(ApplicationFile, OldContentWrittenOutBesideTakesANameOfItsOwn) {
     write_old_application("the old application");
     ASSERT_EQ(link("Smith.app", "Other.app"), 0);
+    {
+        std::ofstream taken("Smith.app~000007", std::ios::binary);  // another program's, by chance
+        taken << "another program's file";
+    }
     static int flushes;
     flushes = 0;
     FileCalls calls = *system_file_calls();
@@ -521,10 +539,14 @@ TEST_F(ApplicationFile, OldContentWrittenOutBesideTakesANameOfItsOwn) {
     };
     ApplicationRecord record = example_record("2400", {});
     EXPECT_EQ(write_file(&record, &calls), 1);
-    EXPECT_EQ(read_whole_file("Smith.app~000007"), "the old application") << list_files(".");
+    EXPECT_EQ(read_whole_file("Smith.app~000007"), "another program's file");
+    EXPECT_EQ(read_whole_file("Smith.app~000008"), "the old application") << list_files(".");
+    struct stat kept {};
+    ASSERT_EQ(stat("Smith.app~000008", &kept), 0);
+    EXPECT_EQ(kept.st_mode & 077, 0u) << "the old content open to others: " << std::oct << kept.st_mode;
     EXPECT_EQ(standard_output, "Smith.app\nError writing file.\n"
                                "Smith.app~, this run's copy of the old content, was removed by another program.\n"
-                               "The old content is kept in Smith.app~000007.\n");
+                               "The old content is kept in Smith.app~000008.\n");
 }
 
 // The old content needed after all, NAME~ gone meanwhile, and nothing more can be written beside
@@ -635,6 +657,60 @@ TEST_F(ApplicationFile, WhatIsTakenAwayFromTheCopysNameIsNamedWhereverItIsLeft) 
         std::string left = test.put_back_fails ? ".Smith.app~.000007" : "Smith.app~";
         EXPECT_NE(read_whole_file(left), "") << left << " is not left: " << list_files(".");
     }
+}
+
+// Another program's file at NAME~, taken away to be looked at, cannot go back: a third file took
+// NAME~ meanwhile, which is never replaced; the one taken stays where it was taken, named.
+TEST_F(ApplicationFile, WhatCannotGoBackToTheCopysNameNeverReplacesWhatStandsThere) {
+    write_old_application("the old application");
+    ASSERT_EQ(link("Smith.app", "Other.app"), 0);
+    FileCalls calls = *system_file_calls();
+    calls.name_number = [] { return 7UL; };
+    calls.truncate = [](int fd, off_t length) {
+        if (length == 0) {  // the old file cut: its copy is at NAME~, and another program's file takes its place
+            std::ofstream other("Planted", std::ios::binary);
+            other << "another program's file";
+            rename("Planted", "Smith.app~");
+        }
+        return system_file_calls()->truncate(fd, length);
+    };
+    calls.rename_no_replace = [](const char* from, const char* to) {
+        int result = system_file_calls()->rename_no_replace(from, to);
+        if (result == 0 && std::strcmp(from, "Smith.app~") == 0) {  // taken away: a third file takes the name
+            std::ofstream third("Smith.app~", std::ios::binary);
+            third << "a third program's file";
+        }
+        return result;
+    };
+    ApplicationRecord record = example_record("2400", {});
+    EXPECT_EQ(write_file(&record, &calls), 0);
+    EXPECT_EQ(read_whole_file("Smith.app~"), "a third program's file");
+    EXPECT_EQ(read_whole_file(".Smith.app~.000007"), "another program's file");
+    EXPECT_EQ(standard_error, "What stood at Smith.app~, another program's file, could not be put back there, and is "
+                              "left at .Smith.app~.000007.\n");
+}
+
+// Where NAME~ cannot be taken away whole (a file system without such a rename), this run's copy is
+// removed by its name once seen to be the copy; a removal that fails is said, the copy kept.
+TEST_F(ApplicationFile, CopyThatCannotBeRemovedByItsNameIsSaidKept) {
+    write_old_application("the old application");
+    ASSERT_EQ(link("Smith.app", "Other.app"), 0);
+    FileCalls calls = *system_file_calls();
+    calls.rename_no_replace = [](const char*, const char*) {
+        errno = EINVAL;
+        return -1;
+    };
+    calls.unlink = [](const char* path) {
+        if (std::strcmp(path, "Smith.app~") == 0) {
+            errno = EIO;
+            return -1;
+        }
+        return system_file_calls()->unlink(path);
+    };
+    ApplicationRecord record = example_record("2400", {});
+    EXPECT_EQ(write_file(&record, &calls), 0);
+    EXPECT_EQ(read_whole_file("Smith.app~"), "the old application");
+    EXPECT_EQ(standard_error, "The old content is kept in Smith.app~.\n");
 }
 
 // The name goes out under the same hold as the file: a signal that would end the program once the

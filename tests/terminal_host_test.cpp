@@ -308,6 +308,16 @@ const LostCase lost_cases[] = {
     {"wait_fails", [](TerminalHost* broken) { broken->input_fd = closed_descriptor(); }},
     {"read_gives_nothing", [](TerminalHost* broken) { broken->input_fd = pipe_end(true); }},
     {"read_fails", [](TerminalHost* broken) { broken->input_fd = open("/dev/null", O_WRONLY); }},
+    // The output on a terminal that has hung up (its master closed): a write gives EIO.
+    {"write_on_a_hung_up_terminal", [](TerminalHost* broken) {
+         int master = posix_openpt(O_RDWR | O_NOCTTY);
+         grantpt(master);
+         unlockpt(master);
+         int hung_up = open(ptsname(master), O_RDWR | O_NOCTTY);
+         close(master);
+         dup2(hung_up, broken->output_fd);
+         close(hung_up);
+     }},
     // The terminal, and the host's own output descriptor on it, open for reading alone.
     {"write_fails", [](TerminalHost* broken) {
          broken->input_fd = open(ttyname(broken->input_fd), O_RDONLY | O_NOCTTY);

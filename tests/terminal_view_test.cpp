@@ -294,6 +294,26 @@ TEST_F(Renderer, FramePiecesEndBetweenSequencesAndCharacters) {
     EXPECT_GE(pieces, 2);
 }
 
+// Where a piece would end inside a character or a sequence, it ends before it: a character of two
+// or three bytes, or a colour change, that would straddle the cut goes into the next piece whole.
+TEST(FramePieces, EndBeforeACharacterOrSequenceThatWouldStraddleTheCut) {
+    const struct {
+        const char* what;
+        int ascii;         // plain bytes before it
+        const char* next;  // what straddles the cut
+        int piece;         // the first piece's length
+    } cases[] = {
+        {"a two-byte character", terminal_write_piece - 1, "\xc3\xa9", terminal_write_piece - 1},
+        {"a three-byte character", terminal_write_piece - 2, "\xe2\x96\x88", terminal_write_piece - 2},
+        {"a colour change", terminal_write_piece - 3, "\x1b[31m", terminal_write_piece - 3},
+        {"nothing: the cut falls between two characters", terminal_write_piece, "\xc3\xa9", terminal_write_piece},
+    };
+    for (const auto& test : cases) {
+        std::string bytes = std::string(static_cast<size_t>(test.ascii), 'a') + test.next + "tail";
+        EXPECT_EQ(frame_piece_length(bytes.data(), static_cast<int>(bytes.size())), test.piece) << test.what;
+    }
+}
+
 // A move of the cursor alone is sent in its fewest bytes: one step right as CUF with its
 // parameter left out (ECMA-48 8.3.20: the default is 1), one step left as a backspace.
 // Between the cursor and the next cell that changed, unchanged one-byte cells are sent again

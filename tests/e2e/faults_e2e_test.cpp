@@ -477,15 +477,20 @@ TEST_F(FaultRun, SignalsThatEndNothingLeaveItRunningInRawMode) {
     EXPECT_EQ(read_whole_file(directory + "/Smith.app"), worked_example_file);
 }
 
-// A terminal that reports no size (0 x 0) is taken as 80 x 25.
+// A terminal that reports no size (0 x 0), or rows but no columns, or columns but no rows, is
+// taken as 80 x 25.
 TEST_F(FaultRun, NoReportedSizeIsTakenAsEightyByTwentyFive) {
-    PtyOptions options;
-    options.reported_rows = 0;
-    options.reported_columns = 0;
-    ASSERT_NO_FATAL_FAILURE(start(options));
-    pty_session_send(&session, "1");
-    ASSERT_TRUE(wait_for_question(&session, 0));
-    ASSERT_TRUE(pty_session_wait_for_cursor(&session, 1, field_row(0)));
+    for (auto [rows, columns] : {std::pair{0, 0}, std::pair{25, 0}, std::pair{0, 80}}) {
+        PtyOptions options;
+        options.reported_rows = rows;
+        options.reported_columns = columns;
+        ASSERT_NO_FATAL_FAILURE(start(options));
+        pty_session_send(&session, "1");
+        ASSERT_TRUE(wait_for_question(&session, 0)) << rows << " x " << columns;
+        ASSERT_TRUE(pty_session_wait_for_cursor(&session, 1, field_row(0))) << rows << " x " << columns;
+        pty_session_close(&session);
+        session_open = false;
+    }
 }
 
 // Two resizes 0 to 180 microseconds apart, the second often while the first one's repaint is made:

@@ -186,8 +186,7 @@ TEST_F(JobRun, SigtermWhileAnotherJobHasTheForegroundStopsNoneOfItsJob) {
     kill(session.program_pid, SIGTERM);
     ASSERT_TRUE(pty_session_wait_exit(&session, 3000));
     EXPECT_EQ(pty_exit_code(&session), 128 + SIGTERM) << "the job shell gives the program's end so";
-    pty_session_settle(&session, 50);
-    EXPECT_FALSE(pty_process_stopped(session.companion_pid)) << "the job's other process stopped";
+    EXPECT_FALSE(pty_job_companion_was_stopped(&session)) << "the job's other process stopped";
 }
 
 // SIGTTOU sent from outside where the caller ignored it does nothing: the program keeps the

@@ -138,8 +138,6 @@ void note_child(int) {}
     }
     pid_t pids[2] = {job, companion};
     ssize_t ignored = write(report, pids, sizeof pids);
-    static_cast<void>(ignored);
-    close(report);
     int status = 0;
     while (waitpid(job, &status, WNOHANG) != job) {
         if (bring_to_the_foreground == 0 && take_the_foreground == 0) {
@@ -161,6 +159,13 @@ void note_child(int) {}
             kill(-job, SIGCONT);
         }
     }
+    // Whether the job's other process was stopped while the program ran, before it is ended.
+    int companion_status = 0;
+    char stopped = companion > 0 && waitpid(companion, &companion_status, WNOHANG | WUNTRACED) == companion &&
+                   WIFSTOPPED(companion_status);
+    ignored = write(report, &stopped, 1);
+    static_cast<void>(ignored);
+    close(report);
     if (companion > 0) {
         kill(companion, SIGKILL);
         waitpid(companion, nullptr, 0);
@@ -364,6 +369,7 @@ void pty_session_start(PtySession* session, const std::string& directory, PtyOpt
     close(slave);
     session->program_pid = session->pid;
     session->companion_pid = -1;
+    session->job_report = -1;
     if (job) {
         close(job_pipe[1]);
         std::string pids;
@@ -371,7 +377,7 @@ void pty_session_start(PtySession* session, const std::string& directory, PtyOpt
             std::memcpy(&session->program_pid, pids.data(), sizeof(pid_t));
             std::memcpy(&session->companion_pid, pids.data() + sizeof(pid_t), sizeof(pid_t));
         }
-        close(job_pipe[0]);
+        session->job_report = job_pipe[0];
     }
     if (leave_pipe[0] >= 0) {
         close(leave_pipe[0]);
@@ -497,6 +503,10 @@ void pty_session_close(PtySession* session) {
         close(session->held_output);
         session->held_output = -1;
     }
+    if (session->job_report >= 0) {
+        close(session->job_report);
+        session->job_report = -1;
+    }
     if (session->standard_output >= 0) {
         close(session->standard_output);
         session->standard_output = -1;
@@ -507,6 +517,12 @@ void pty_session_close(PtySession* session) {
 
 int pty_exit_code(const PtySession* session) {
     return WIFEXITED(session->status) ? WEXITSTATUS(session->status) : -1;
+}
+
+bool pty_job_companion_was_stopped(PtySession* session) {
+    std::string said;
+    return session->job_report >= 0 && read_with_deadline(session->job_report, &said, 5000, "the job shell's report", 1) &&
+           said[0] != 0;
 }
 
 bool pty_process_stopped(pid_t pid) {

@@ -16,6 +16,7 @@ struct PtySession {
     pid_t pid;          // the process under the pseudo-terminal
     pid_t program_pid;  // the program itself: pid, or the job under it
     pid_t companion_pid;  // the job's other process, or -1
+    int job_report;       // where the job's shell says, as the program ends, whether the other process was stopped
     EmulatedTerminal terminal;
     std::string output;           // every byte the program sent to the terminal
     int standard_output;          // read end of the program's standard output, or -1
@@ -103,6 +104,9 @@ int pty_exit_code(const PtySession* session);  // -1 when it ended by a signal
 
 // Whether the process is stopped (its state in /proc is T).
 bool pty_process_stopped(pid_t pid);
+// As the job's program ended, whether the job's other process (job_companion) had been stopped;
+// the job shell ends that process then.
+bool pty_job_companion_was_stopped(PtySession* session);
 
 // How the line discipline now differs from before the program started; empty when it is back.
 std::string pty_mode_differences(const PtySession* session);
