@@ -18,6 +18,7 @@
 #include "unix/key_table.h"
 #include "unix/restore_record.h"
 #include "unix/console_host.h"
+#include "unix/console_modes.h"
 #include "unix/terminal_output.h"
 #include "tests/deadlines.h"
 #include "tests/decoded_keys.h"
@@ -324,6 +325,28 @@ const LostCase lost_cases[] = {
          dup2(broken->input_fd, broken->output_fd);
      }},
 };
+
+// A switch to raw modes that the terminal refuses leaves nothing to put back: the restore that
+// follows (a signal's, or the way out) sends nothing and sets no modes.
+TEST_F(TerminalHostPair, RefusedSwitchToRawModesLeavesNothingToPutBack) {
+    int refusing[2];
+    ASSERT_EQ(pipe(refusing), 0);  // no terminal: its modes cannot be set
+    pid_t child = start_child([&] {
+        terminal_modes_start(slave, fcntl(slave, F_DUPFD_CLOEXEC, 3), open("/dev/null", O_WRONLY));
+        if (!save_caller_modes(slave) || enter_raw_mode(refusing[0]) == 0) {
+            _exit(98);
+        }
+        restore_terminal();
+        _exit(0);
+    });
+    int status = 0;
+    ASSERT_TRUE(wait_for_child(child, &status, 5000, "the refused switch and the restore"));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
+    pollfd sent{master, POLLIN, 0};
+    EXPECT_EQ(poll(&sent, 1, 0), 0) << "the restore sent a hand-back for modes never set";  // all sent before it ended
+    close(refusing[0]);
+    close(refusing[1]);
+}
 
 TEST_F(TerminalHostPair, EveryFailureOfTheTerminalEndsWithStatusThree) {
     for (const LostCase& lost : lost_cases) {

@@ -294,6 +294,31 @@ TEST_F(Renderer, FramePiecesEndBetweenSequencesAndCharacters) {
     EXPECT_GE(pieces, 2);
 }
 
+// A whole screen goes top to bottom, whatever row the cursor is on, so that each row after the
+// first is reached by the cheapest move, a new line; only a frame of a few rows sends the
+// cursor's row last.
+TEST_F(Renderer, WholeScreenGoesTopToBottomWithTheCursorOnAnyRow) {
+    // A glyph of its own on each row, past ASCII, so that no sequence's byte passes for it.
+    auto glyph_of_row = [](int row) {
+        char utf8[4];
+        int length = utf8_encode(cp437_glyph(static_cast<std::uint8_t>(0x80 + row)), utf8);
+        return std::string(utf8, static_cast<size_t>(length));
+    };
+    for (int row = 1; row <= screen_rows; ++row) {
+        console_goto(&console, 1, row);
+        console_put_char(&console, static_cast<std::uint8_t>(0x80 + row));
+    }
+    console_goto(&console, 5, 10);
+    const std::string bytes = flush();
+    size_t last = 0;
+    for (int row = 1; row <= screen_rows; ++row) {
+        size_t at = bytes.find(glyph_of_row(row));
+        ASSERT_NE(at, std::string::npos) << "row " << row;
+        EXPECT_GT(at, last) << "row " << row << " sent before the one above it";
+        last = at;
+    }
+}
+
 // Where a piece would end inside a character or a sequence, it ends before it: a character of two
 // or three bytes, or a colour change, that would straddle the cut goes into the next piece whole.
 TEST(FramePieces, EndBeforeACharacterOrSequenceThatWouldStraddleTheCut) {
